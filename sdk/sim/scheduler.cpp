@@ -1,0 +1,59 @@
+#include "scheduler.h"
+
+#include <future>
+
+namespace quelvo::sim {
+
+Scheduler::Scheduler() : thread_([this] { run(); }) {}
+
+Scheduler::~Scheduler() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  thread_.join();
+}
+
+void Scheduler::at(Clock::time_point when, Task task) {
+  {
+    std::lock_guard lock(mutex_);
+    if (stopping_) return;
+    queue_.push(Entry{when, nextSequence_++, std::move(task)});
+  }
+  wake_.notify_all();
+}
+
+void Scheduler::runAndWait(const Task& task) {
+  if (isSchedulerThread()) {
+    task();
+    return;
+  }
+  std::promise<void> done;
+  post([&] {
+    task();
+    done.set_value();
+  });
+  done.get_future().wait();
+}
+
+void Scheduler::run() {
+  std::unique_lock lock(mutex_);
+  while (!stopping_) {
+    if (queue_.empty()) {
+      wake_.wait(lock);
+      continue;
+    }
+    if (queue_.top().when > Clock::now()) {
+      wake_.wait_until(lock, queue_.top().when);
+      continue;
+    }
+    Task task = std::move(const_cast<Entry&>(queue_.top()).task);
+    queue_.pop();
+    lock.unlock();
+    task();
+    lock.lock();
+  }
+}
+
+}  // namespace quelvo::sim

@@ -1,0 +1,154 @@
+// The simulated engine: a complete engine backend without network or devices.
+//
+// Remote users come from a scenario file (QUELVO_SIM_SCENARIO); the local camera is a generated test
+// pattern. Every callback and every frame comes from the engine's own scheduler thread.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "common/engine_log.h"
+#include "frame_painter.h"
+#include "quelvo/devices.h"
+#include "quelvo/media.h"
+#include "quelvo/rtc_engine.h"
+#include "scenario.h"
+#include "scheduler.h"
+
+namespace quelvo::sim {
+
+// What the device managers may read and change; kept by the engine under its lock.
+struct SimDeviceState {
+  std::string recordingId = "sim-mic-0";
+  std::string playbackId = "sim-speaker-0";
+  std::string cameraId = "sim-camera-0";
+  int recordingVolume = 200;
+  int playbackVolume = 200;
+};
+
+class SimEngine final : public rtc::IRtcEngine {
+ public:
+  SimEngine();
+
+  void release() override;
+  int initialize(const rtc::RtcEngineContext& context) override;
+  int enableVideo() override;
+  int enableLastmileTest() override;
+  int setVideoProfile(int profile, bool swapWidthAndHeight) override;
+  int setupLocalVideo(const rtc::VideoCanvas& canvas) override;
+  int setupRemoteVideo(const rtc::VideoCanvas& canvas) override;
+  int startPreview() override;
+  int stopPreview() override;
+  int joinChannel(const char* channelKey, const char* channelName, const char* info,
+                  rtc::uid_t uid) override;
+  int leaveChannel() override;
+  int queryInterface(int iid, void** inter) override;
+  int createDataStream(int* streamId, bool reliable, bool ordered) override;
+  int sendStreamMessage(int streamId, const char* data, std::size_t length) override;
+
+  // Used by the parameter interface, the device managers and the media engine.
+  void setLocalAudioMuted(bool muted);
+  void setLocalVideoSent(bool sent);
+  void setRemoteAudioMuted(bool muted);
+  void startScreenCapture(unsigned window);
+  void stopScreenCapture();
+  bool openLog(const std::string& path);
+  void setVolumeIndication(int intervalMs);
+  template <typename F>
+  auto withDevices(F&& f) {
+    std::lock_guard lock(mutex_);
+    return f(devices_);
+  }
+  int startMicrophoneTest(int intervalMs);
+  int stopMicrophoneTest();
+  int startSpeakerTest(const char* path);
+  int stopSpeakerTest();
+  void setAudioObserver(media::IAudioFrameObserver* observer);
+  void setVideoObserver(media::IVideoFrameObserver* observer);
+  sdk::EngineLog& log() { return log_; }
+
+ private:
+  ~SimEngine() override = default;
+
+  enum class ChannelState { Idle, Joining, Joined, Lost };
+  struct RemoteUser {
+    bool present = false;
+    bool videoOn = false;
+    bool audioMuted = false;
+    bool videoMuted = false;
+    int width = 0, height = 0, fps = 15;
+    unsigned videoRun = 0;  // a new number for every start of the video: old frame loops end
+    bool decodedReported = false;
+    bool renderedReported = false;
+    unsigned frameIndex = 0;
+    unsigned framesThisSecond = 0;
+    std::shared_ptr<I420Buffer> picture;
+  };
+  using Clock = Scheduler::Clock;
+
+  // Calls the handler on the scheduler thread (the caller must not hold the lock).
+  template <typename F>
+  void notify(F&& f) {
+    rtc::IRtcEngineEventHandler* handler;
+    {
+      std::lock_guard lock(mutex_);
+      handler = handler_;
+    }
+    if (handler) f(*handler);
+  }
+  int refuse(int code, const char* why);
+  int elapsedMs(Clock::time_point since) const;
+
+  void completeJoin(unsigned run);
+  void playScenarioEvent(unsigned run, const ScenarioEvent& event);
+  void playConnectionEvent(unsigned run, bool drop);
+  void startUserVideo(unsigned run, const ScenarioEvent& event);
+  void remoteFrameTick(rtc::uid_t uid, unsigned videoRun);
+  void localFrameTick(unsigned run);
+  void statisticsTick(unsigned run);
+  void audioTick();
+  void microphoneLevelTick(unsigned run, int intervalMs);
+
+  mutable std::mutex mutex_;
+  rtc::IRtcEngineEventHandler* handler_ = nullptr;
+  bool appIdValid_ = false;
+  int profile_ = rtc::VIDEO_PROFILE_480P;
+  bool swapProfile_ = false;
+  rtc::VideoCanvas localCanvas_{};
+  std::map<rtc::uid_t, rtc::VideoCanvas> remoteCanvases_;
+  bool previewing_ = false;
+  unsigned previewRun_ = 0;
+  Clock::time_point previewStarted_;
+  bool firstLocalFrameReported_ = false;
+  bool sharing_ = false;
+  ChannelState channelState_ = ChannelState::Idle;
+  std::string channel_;
+  rtc::uid_t localUid_ = 0;
+  unsigned channelRun_ = 0;  // a new number for every join and leave: old scenario tasks end
+  Clock::time_point joinStarted_;
+  std::map<rtc::uid_t, RemoteUser> users_;
+  bool localAudioMuted_ = false;
+  bool localVideoSent_ = true;
+  bool remoteAudioMuted_ = false;
+  int nextStreamId_ = 1;
+  SimDeviceState devices_;
+  bool microphoneTesting_ = false;
+  unsigned microphoneRun_ = 0;
+  bool speakerTesting_ = false;
+  bool audioTicking_ = false;
+  std::atomic<media::IAudioFrameObserver*> audioObserver_{nullptr};
+  std::atomic<media::IVideoFrameObserver*> videoObserver_{nullptr};
+  sdk::EngineLog log_;
+  // Touched only on the scheduler thread.
+  std::unique_ptr<I420Buffer> localPicture_;
+  unsigned localFrameIndex_ = 0;
+  unsigned long audioSampleIndex_ = 0;
+  Scheduler scheduler_;  // last: its thread ends before the state above is destroyed
+};
+
+}  // namespace quelvo::sim
