@@ -1,0 +1,30 @@
+// QuelvoVideo TITLE CHANNEL UID APPID: the call window.
+#include <QApplication>
+
+#include <clocale>
+#include <cstdio>
+
+#include "app/hangup_signal.h"
+#include "app/parlune_app.h"
+#include "engine/engine_facade.h"
+
+int main(int argc, char** argv) {
+  CatchHangUpSignals();
+  std::setlocale(LC_ALL, "");
+
+  // The arguments as given, before the toolkit takes any of its own options out of them.
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  int missing = CParluneApp::FirstMissingArgument(arguments);
+  if (missing >= 0) {
+    std::fprintf(stderr, "usage: QuelvoVideo TITLE CHANNEL UID APPID (%s is missing or empty)\n",
+                 CParluneApp::kArgumentNames[missing]);
+    return 2;
+  }
+
+  QApplication application(argc, argv);
+  if (!CQVEngineObject::GetEngine()) return 1;  // the factory has said why
+  CParluneApp app;
+  DeliverHangUpSignals([&app] { return app.CallWindow().GetSafeHwnd(); });
+  return app.InitInstance(arguments);
+}

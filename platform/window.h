@@ -1,0 +1,80 @@
+// Windows with handles and numbered messages, on top of Qt widgets.
+//
+// A Window gets its handle when it is created (Create) and loses it when it is destroyed
+// (DestroyWindow or its destructor). Messages can be posted to a handle from any thread: the post fails
+// for a handle that is not (or no longer) a window. A posted message may carry a disposer that frees
+// its payload: it runs once, after the window has handled the message or when the message is dropped
+// undelivered (the window died first).
+#pragma once
+
+#include <QPoint>
+#include <QWidget>
+
+#include "win_types.h"
+
+class QEvent;
+class QMouseEvent;
+
+namespace platform {
+
+using MessageDisposer = void (*)(UINT message, WPARAM wParam);
+
+class Window : public QWidget {
+ public:
+  Window();
+  ~Window() override;
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  // Makes this a child window of parent (or a top-level window without one) and gives it a handle.
+  bool Create(Window* parent, const Rect& rect, UINT controlId, bool visible);
+  void DestroyWindow();
+
+  HWND GetSafeHwnd() const { return handle_; }
+  UINT GetDlgCtrlID() const { return controlId_; }
+  Window* GetParentWindow() const;
+
+  // Handles one message; the default answers WM_COMMAND through OnCommand and everything else with 0.
+  virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+  // A command (WM_COMMAND with the id in the low word); true when handled.
+  virtual bool OnCommand(UINT id);
+  // Which part of the window a point (in client coordinates) is in; see mousePressEvent.
+  virtual int OnNcHitTest(QPoint point);
+
+  void ShowWindow(bool show);
+  bool IsWindowVisible() const { return isVisible(); }
+  void MoveWindow(const Rect& rect, bool repaint = true);
+  // A new parent, keeping the position numbers and the visibility.
+  void SetParent(Window* parent);
+  Rect GetClientRect() const { return Rect{0, 0, width(), height()}; }
+  Rect GetWindowRect() const;  // in screen coordinates
+  // Qt always repaints the whole background, so there is no separate erase.
+  void Invalidate();
+  void UpdateWindow();
+  void SetWindowText(const QString& text) { setWindowTitle(text); }
+  QString GetWindowText() const { return windowTitle(); }
+
+ protected:
+  bool event(QEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  HWND handle_ = 0;
+  UINT controlId_ = 0;
+  // Moving or sizing by the mouse where the window system does not do it for us.
+  int dragArea_ = 0;
+  QPoint dragStart_;
+  QRect dragGeometry_;
+};
+
+// Resolves a handle; nullptr for one that is not a window. UI thread only.
+Window* FromHandle(HWND hwnd);
+bool IsWindow(HWND hwnd);
+// Any thread. False when hwnd is not a window; the caller then still owns the payload.
+bool PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, MessageDisposer dispose = nullptr);
+// UI thread only: handles the message at once and returns the answer (0 for no window).
+LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+}  // namespace platform
