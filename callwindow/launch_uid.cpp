@@ -2,9 +2,11 @@
 
 namespace {
 
+// The value of an ASCII digit in base, or -1.
 int DigitValue(QChar c, int base) {
-  int value = c.isDigit() ? c.digitValue() : (c.toLower() >= u'a' && c.toLower() <= u'f') ? c.toLower().unicode() - u'a' + 10 : -1;
-  return value >= 0 && value < base ? value : -1;
+  char16_t u = c.toLower().unicode();
+  int value = (u >= u'0' && u <= u'9') ? u - u'0' : (u >= u'a' && u <= u'f') ? u - u'a' + 10 : -1;
+  return value < base ? value : -1;
 }
 
 }  // namespace

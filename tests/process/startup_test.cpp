@@ -1,0 +1,88 @@
+// Start-up as a host program sees it: the executable, its exit status and what it says on stderr.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Outcome {
+  int status = -1;  // exit status, or -signal
+  std::string errors;
+};
+
+// Runs the program with args; when terminateAfterMs is set, sends SIGTERM after that long.
+Outcome RunProgram(const std::vector<std::string>& args, int terminateAfterMs = 0, const char* engine = "sim") {
+  int errPipe[2];
+  if (pipe(errPipe) != 0) return {};
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(errPipe[1], STDERR_FILENO);
+    close(errPipe[0]);
+    setenv("QUELVO_ENGINE", engine, 1);
+    setenv("QT_QPA_PLATFORM", "offscreen:configfile=" QUELVO_OFFSCREEN_CONFIG, 1);
+    std::vector<char*> argv{const_cast<char*>(QUELVO_EXECUTABLE)};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(errPipe[1]);
+  if (terminateAfterMs) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(terminateAfterMs));
+    kill(pid, SIGTERM);
+  }
+  Outcome outcome;
+  char buffer[512];
+  for (ssize_t n; (n = read(errPipe[0], buffer, sizeof buffer)) > 0;) outcome.errors.append(buffer, static_cast<size_t>(n));
+  close(errPipe[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  return outcome;
+}
+
+struct MissingCase {
+  std::vector<std::string> args;
+  const char* missing;
+};
+
+class MissingArgumentTest : public testing::TestWithParam<MissingCase> {};
+
+TEST_P(MissingArgumentTest, EndsAtOnceWithStatus2AndOneUsageLine) {
+  Outcome outcome = RunProgram(GetParam().args);
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_EQ(outcome.errors, "usage: QuelvoVideo TITLE CHANNEL UID APPID (" + std::string(GetParam().missing) +
+                                " is missing or empty)\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, MissingArgumentTest,
+                         testing::Values(MissingCase{{}, "TITLE"}, MissingCase{{"title", "room"}, "UID"},
+                                         MissingCase{{"title", "room", "", "app"}, "UID"},
+                                         MissingCase{{"", "room", "1", "app"}, "TITLE"},
+                                         MissingCase{{"title", "room", "1", ""}, "APPID"}),
+                         [](const testing::TestParamInfo<MissingCase>& info) { return "Case" + std::to_string(info.index); });
+
+TEST(StartupTest, ACallThatIsEndedFromOutsideExitsCleanly) {
+  Outcome outcome = RunProgram({"A title with blanks", "room", "12", "app"}, 1500);
+  EXPECT_EQ(outcome.status, 0) << outcome.errors;
+}
+
+TEST(StartupTest, ArgumentsAfterTheFourthAreIgnored) {
+  Outcome outcome = RunProgram({"title", "room", "12", "app", "extra", "more"}, 1500);
+  EXPECT_EQ(outcome.status, 0) << outcome.errors;
+}
+
+TEST(StartupTest, AnUnknownEngineBackendIsReported) {
+  Outcome outcome = RunProgram({"title", "room", "12", "app"}, 0, "nonsense");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_NE(outcome.errors.find("unknown engine backend"), std::string::npos) << outcome.errors;
+}
+
+}  // namespace
