@@ -1,7 +1,5 @@
 #include "scheduler.h"
 
-#include <future>
-
 namespace quelvo::sim {
 
 Scheduler::Scheduler() : thread_([this] { run(); }) {}
@@ -24,19 +22,6 @@ void Scheduler::at(Clock::time_point when, Task task) {
   wake_.notify_all();
 }
 
-void Scheduler::runAndWait(const Task& task) {
-  if (isSchedulerThread()) {
-    task();
-    return;
-  }
-  std::promise<void> done;
-  post([&] {
-    task();
-    done.set_value();
-  });
-  done.get_future().wait();
-}
-
 void Scheduler::run() {
   std::unique_lock lock(mutex_);
   while (!stopping_) {
@@ -44,8 +29,10 @@ void Scheduler::run() {
       wake_.wait(lock);
       continue;
     }
-    if (queue_.top().when > Clock::now()) {
-      wake_.wait_until(lock, queue_.top().when);
+    // A copy: the queue may grow (and move its entries) while this thread waits.
+    Clock::time_point due = queue_.top().when;
+    if (due > Clock::now()) {
+      wake_.wait_until(lock, due);
       continue;
     }
     Task task = std::move(const_cast<Entry&>(queue_.top()).task);

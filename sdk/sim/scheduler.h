@@ -24,9 +24,6 @@ class Scheduler {
   void post(Task task) { at(Clock::now(), std::move(task)); }
   void after(std::chrono::microseconds delay, Task task) { at(Clock::now() + delay, std::move(task)); }
   void at(Clock::time_point when, Task task);
-  // Runs task on the scheduler thread and waits for it; runs it at once when called from there.
-  void runAndWait(const Task& task);
-  bool isSchedulerThread() const { return std::this_thread::get_id() == thread_.get_id(); }
 
  private:
   struct Entry {
