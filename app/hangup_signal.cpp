@@ -1,10 +1,10 @@
 #include "hangup_signal.h"
 
-#include <QSocketNotifier>
-
-#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <QSocketNotifier>
+#include <csignal>
 
 #include "callwindow/command_ids.h"
 #include "platform/window.h"

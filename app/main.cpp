@@ -1,6 +1,5 @@
 // QuelvoVideo TITLE CHANNEL UID APPID: the call window.
 #include <QApplication>
-
 #include <clocale>
 #include <cstdio>
 

@@ -2,7 +2,6 @@
 // freed), and the latency from callback to window handler, under load and one event at a time.
 #include <QApplication>
 #include <QElapsedTimer>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>

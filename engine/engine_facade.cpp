@@ -1,7 +1,6 @@
 #include "engine_facade.h"
 
 #include <QFile>
-
 #include <cstdarg>
 #include <cstdio>
 
@@ -78,7 +77,8 @@ bool CQVEngineObject::WithParameters(Call call) {
   quelvo::rtc::IRtcEngine* engine = GetEngine();
   Released<quelvo::rtc::IRtcEngineParameter> parameters;
   if (!engine ||
-      engine->queryInterface(quelvo::rtc::QUELVO_IID_RTC_ENGINE_PARAMETER, reinterpret_cast<void**>(&parameters.object)) ||
+      engine->queryInterface(quelvo::rtc::QUELVO_IID_RTC_ENGINE_PARAMETER,
+                             reinterpret_cast<void**>(&parameters.object)) ||
       !parameters.object)
     return false;
   return call(*parameters.object) == 0;

@@ -149,34 +149,34 @@ struct QVEVT_STREAM_MESSAGE {
 };
 
 // Every message that carries a record, with its record type: the one list both ends use.
-#define QV_EVENT_RECORDS(X)                                                    \
-  X(QVMSG_JOIN_CHANNEL_SUCCESS, QVEVT_JOIN_CHANNEL_SUCCESS)                    \
-  X(QVMSG_REJOIN_CHANNEL_SUCCESS, QVEVT_REJOIN_CHANNEL_SUCCESS)                \
-  X(QVMSG_ERROR, QVEVT_ERROR)                                                  \
-  X(QVMSG_AUDIO_QUALITY, QVEVT_AUDIO_QUALITY)                                  \
-  X(QVMSG_AUDIO_VOLUME_INDICATION, QVEVT_AUDIO_VOLUME_INDICATION)              \
-  X(QVMSG_LEAVE_CHANNEL, QVEVT_LEAVE_CHANNEL)                                  \
-  X(QVMSG_AUDIO_DEVICE_STATE_CHANGED, QVEVT_AUDIO_DEVICE_STATE_CHANGED)        \
-  X(QVMSG_VIDEO_DEVICE_STATE_CHANGED, QVEVT_VIDEO_DEVICE_STATE_CHANGED)        \
-  X(QVMSG_LASTMILE_QUALITY, QVEVT_LASTMILE_QUALITY)                            \
-  X(QVMSG_FIRST_LOCAL_VIDEO_FRAME, QVEVT_FIRST_LOCAL_VIDEO_FRAME)              \
-  X(QVMSG_FIRST_REMOTE_VIDEO_DECODED, QVEVT_FIRST_REMOTE_VIDEO_DECODED)        \
-  X(QVMSG_FIRST_REMOTE_VIDEO_FRAME, QVEVT_FIRST_REMOTE_VIDEO_FRAME)            \
-  X(QVMSG_USER_JOINED, QVEVT_USER_JOINED)                                      \
-  X(QVMSG_USER_OFFLINE, QVEVT_USER_OFFLINE)                                    \
-  X(QVMSG_USER_MUTE_AUDIO, QVEVT_USER_MUTE_AUDIO)                              \
-  X(QVMSG_USER_MUTE_VIDEO, QVEVT_USER_MUTE_VIDEO)                              \
-  X(QVMSG_API_CALL_EXECUTED, QVEVT_API_CALL_EXECUTED)                          \
-  X(QVMSG_LOCAL_VIDEO_STATS, QVEVT_LOCAL_VIDEO_STATS)                          \
-  X(QVMSG_REMOTE_VIDEO_STATS, QVEVT_REMOTE_VIDEO_STATS)                        \
+#define QV_EVENT_RECORDS(X)                                                         \
+  X(QVMSG_JOIN_CHANNEL_SUCCESS, QVEVT_JOIN_CHANNEL_SUCCESS)                         \
+  X(QVMSG_REJOIN_CHANNEL_SUCCESS, QVEVT_REJOIN_CHANNEL_SUCCESS)                     \
+  X(QVMSG_ERROR, QVEVT_ERROR)                                                       \
+  X(QVMSG_AUDIO_QUALITY, QVEVT_AUDIO_QUALITY)                                       \
+  X(QVMSG_AUDIO_VOLUME_INDICATION, QVEVT_AUDIO_VOLUME_INDICATION)                   \
+  X(QVMSG_LEAVE_CHANNEL, QVEVT_LEAVE_CHANNEL)                                       \
+  X(QVMSG_AUDIO_DEVICE_STATE_CHANGED, QVEVT_AUDIO_DEVICE_STATE_CHANGED)             \
+  X(QVMSG_VIDEO_DEVICE_STATE_CHANGED, QVEVT_VIDEO_DEVICE_STATE_CHANGED)             \
+  X(QVMSG_LASTMILE_QUALITY, QVEVT_LASTMILE_QUALITY)                                 \
+  X(QVMSG_FIRST_LOCAL_VIDEO_FRAME, QVEVT_FIRST_LOCAL_VIDEO_FRAME)                   \
+  X(QVMSG_FIRST_REMOTE_VIDEO_DECODED, QVEVT_FIRST_REMOTE_VIDEO_DECODED)             \
+  X(QVMSG_FIRST_REMOTE_VIDEO_FRAME, QVEVT_FIRST_REMOTE_VIDEO_FRAME)                 \
+  X(QVMSG_USER_JOINED, QVEVT_USER_JOINED)                                           \
+  X(QVMSG_USER_OFFLINE, QVEVT_USER_OFFLINE)                                         \
+  X(QVMSG_USER_MUTE_AUDIO, QVEVT_USER_MUTE_AUDIO)                                   \
+  X(QVMSG_USER_MUTE_VIDEO, QVEVT_USER_MUTE_VIDEO)                                   \
+  X(QVMSG_API_CALL_EXECUTED, QVEVT_API_CALL_EXECUTED)                               \
+  X(QVMSG_LOCAL_VIDEO_STATS, QVEVT_LOCAL_VIDEO_STATS)                               \
+  X(QVMSG_REMOTE_VIDEO_STATS, QVEVT_REMOTE_VIDEO_STATS)                             \
   X(QVMSG_REFRESH_RECORDING_SERVICE_STATUS, QVEVT_REFRESH_RECORDING_SERVICE_STATUS) \
   X(QVMSG_STREAM_MESSAGE, QVEVT_STREAM_MESSAGE)
 
 template <typename Record>
 struct QVEventMessage;
-#define QV_MESSAGE_OF(message, record) \
-  template <>                          \
-  struct QVEventMessage<record> {      \
+#define QV_MESSAGE_OF(message, record)     \
+  template <>                              \
+  struct QVEventMessage<record> {          \
     static constexpr UINT value = message; \
   };
 QV_EVENT_RECORDS(QV_MESSAGE_OF)

@@ -129,8 +129,7 @@ void CQVEngineEventHandler::onApiCallExecuted(const char* api, int error) {
 }
 
 void CQVEngineEventHandler::onLocalVideoStats(const quelvo::rtc::LocalVideoStats& stats) {
-  Relay(std::unique_ptr<QVEVT_LOCAL_VIDEO_STATS>(
-      new QVEVT_LOCAL_VIDEO_STATS{stats.sentBitrate, stats.sentFrameRate}));
+  Relay(std::unique_ptr<QVEVT_LOCAL_VIDEO_STATS>(new QVEVT_LOCAL_VIDEO_STATS{stats.sentBitrate, stats.sentFrameRate}));
 }
 
 void CQVEngineEventHandler::onRemoteVideoStats(const quelvo::rtc::RemoteVideoStats& stats) {

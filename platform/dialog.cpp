@@ -10,9 +10,12 @@ namespace platform {
 int VirtualKeyOf(int qtKey) {
   switch (qtKey) {
     case Qt::Key_Return:
-    case Qt::Key_Enter: return VK_RETURN;
-    case Qt::Key_Escape: return VK_ESCAPE;
-    default: return qtKey < 0x80 ? qtKey : 0;
+    case Qt::Key_Enter:
+      return VK_RETURN;
+    case Qt::Key_Escape:
+      return VK_ESCAPE;
+    default:
+      return qtKey < 0x80 ? qtKey : 0;
   }
 }
 
@@ -42,8 +45,10 @@ bool Dialog::CreateModeless(Window* owner) {
 
 void Dialog::EndDialog(int result) {
   result_ = result;
-  if (modalLoop_) modalLoop_->quit();
-  else hide();
+  if (modalLoop_)
+    modalLoop_->quit();
+  else
+    hide();
 }
 
 bool Dialog::PreTranslateMessage(const Msg& msg) {

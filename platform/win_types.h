@@ -35,8 +35,18 @@ constexpr int VK_RETURN = 0x0D;
 constexpr int VK_ESCAPE = 0x1B;
 
 // Hit-test answers: which part of a window a point is in.
-enum HitTest { HTCLIENT = 1, HTCAPTION = 2, HTLEFT = 10, HTRIGHT, HTTOP, HTTOPLEFT, HTTOPRIGHT, HTBOTTOM,
-               HTBOTTOMLEFT, HTBOTTOMRIGHT };
+enum HitTest {
+  HTCLIENT = 1,
+  HTCAPTION = 2,
+  HTLEFT = 10,
+  HTRIGHT,
+  HTTOP,
+  HTTOPLEFT,
+  HTTOPRIGHT,
+  HTBOTTOM,
+  HTBOTTOMLEFT,
+  HTBOTTOMRIGHT
+};
 
 struct Rect {
   int left = 0, top = 0, right = 0, bottom = 0;

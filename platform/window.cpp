@@ -4,7 +4,6 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QWindow>
-
 #include <mutex>
 #include <unordered_map>
 
@@ -63,15 +62,24 @@ int edgeArea(QPoint p, QSize size) {
 
 Qt::Edges edgesOf(int area) {
   switch (area) {
-    case HTLEFT: return Qt::LeftEdge;
-    case HTRIGHT: return Qt::RightEdge;
-    case HTTOP: return Qt::TopEdge;
-    case HTBOTTOM: return Qt::BottomEdge;
-    case HTTOPLEFT: return Qt::TopEdge | Qt::LeftEdge;
-    case HTTOPRIGHT: return Qt::TopEdge | Qt::RightEdge;
-    case HTBOTTOMLEFT: return Qt::BottomEdge | Qt::LeftEdge;
-    case HTBOTTOMRIGHT: return Qt::BottomEdge | Qt::RightEdge;
-    default: return {};
+    case HTLEFT:
+      return Qt::LeftEdge;
+    case HTRIGHT:
+      return Qt::RightEdge;
+    case HTTOP:
+      return Qt::TopEdge;
+    case HTBOTTOM:
+      return Qt::BottomEdge;
+    case HTTOPLEFT:
+      return Qt::TopEdge | Qt::LeftEdge;
+    case HTTOPRIGHT:
+      return Qt::TopEdge | Qt::RightEdge;
+    case HTBOTTOMLEFT:
+      return Qt::BottomEdge | Qt::LeftEdge;
+    case HTBOTTOMRIGHT:
+      return Qt::BottomEdge | Qt::RightEdge;
+    default:
+      return {};
   }
 }
 
@@ -151,8 +159,8 @@ void Window::mousePressEvent(QMouseEvent* event) {
     int area = OnNcHitTest(event->position().toPoint());
     if (area != HTCLIENT) {
       QWindow* native = window()->windowHandle();
-      bool systemDone = native && (area == HTCAPTION ? native->startSystemMove()
-                                                     : native->startSystemResize(edgesOf(area)));
+      bool systemDone =
+          native && (area == HTCAPTION ? native->startSystemMove() : native->startSystemResize(edgesOf(area)));
       if (!systemDone) {
         dragArea_ = area;
         dragStart_ = event->globalPosition().toPoint();

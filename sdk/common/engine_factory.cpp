@@ -8,7 +8,6 @@
 quelvo::rtc::IRtcEngine* createRtcEngine() {
   const char* backend = std::getenv("QUELVO_ENGINE");
   if (!backend || !*backend || std::strcmp(backend, "sim") == 0) return new quelvo::sim::SimEngine();
-  std::fprintf(stderr, "QuelvoVideo: unknown engine backend \"%s\" in QUELVO_ENGINE (known: sim)\n",
-               backend);
+  std::fprintf(stderr, "QuelvoVideo: unknown engine backend \"%s\" in QUELVO_ENGINE (known: sim)\n", backend);
   return nullptr;
 }

@@ -14,9 +14,14 @@ namespace {
 using Kind = ScenarioEvent::Kind;
 
 const std::map<std::string, Kind> kKinds = {
-    {"join", Kind::Join},           {"video", Kind::Video},           {"message", Kind::Message},
-    {"mute_audio", Kind::MuteAudio}, {"mute_video", Kind::MuteVideo}, {"leave", Kind::Leave},
-    {"drop", Kind::Drop},           {"rejoin", Kind::Rejoin},
+    {"join", Kind::Join},
+    {"video", Kind::Video},
+    {"message", Kind::Message},
+    {"mute_audio", Kind::MuteAudio},
+    {"mute_video", Kind::MuteVideo},
+    {"leave", Kind::Leave},
+    {"drop", Kind::Drop},
+    {"rejoin", Kind::Rejoin},
 };
 
 bool needsUid(Kind kind) { return kind != Kind::Drop && kind != Kind::Rejoin; }
@@ -54,8 +59,8 @@ std::string readEvent(JsonObject* object, ScenarioEvent& event) {
       event.width = static_cast<int>(json_object_get_int_member_with_default(object, "width", 640));
       event.height = static_cast<int>(json_object_get_int_member_with_default(object, "height", 480));
       event.fps = static_cast<int>(json_object_get_int_member_with_default(object, "fps", 15));
-      if (event.width < 2 || event.height < 2 || event.width > 4096 || event.height > 4096 ||
-          event.width % 2 || event.height % 2)
+      if (event.width < 2 || event.height < 2 || event.width > 4096 || event.height > 4096 || event.width % 2 ||
+          event.height % 2)
         return "needs an even \"width\" and \"height\" from 2 to 4096";
       if (event.fps < 1 || event.fps > 60) return "needs \"fps\" from 1 to 60";
       break;
@@ -88,8 +93,7 @@ std::string readEvent(JsonObject* object, ScenarioEvent& event) {
 bool parseScenario(const std::string& json, std::vector<ScenarioEvent>& events, std::string& error) {
   std::unique_ptr<JsonParser, decltype(&g_object_unref)> parser(json_parser_new(), g_object_unref);
   GError* parseError = nullptr;
-  if (!json_parser_load_from_data(parser.get(), json.data(), static_cast<gssize>(json.size()),
-                                  &parseError)) {
+  if (!json_parser_load_from_data(parser.get(), json.data(), static_cast<gssize>(json.size()), &parseError)) {
     error = std::string("not valid JSON: ") + parseError->message;
     g_error_free(parseError);
     return false;
@@ -106,8 +110,8 @@ bool parseScenario(const std::string& json, std::vector<ScenarioEvent>& events, 
   for (guint i = 0; i < json_array_get_length(array); ++i) {
     JsonNode* node = json_array_get_element(array, i);
     ScenarioEvent event;
-    std::string problem = JSON_NODE_HOLDS_OBJECT(node) ? readEvent(json_node_get_object(node), event)
-                                                      : "is not an object";
+    std::string problem =
+        JSON_NODE_HOLDS_OBJECT(node) ? readEvent(json_node_get_object(node), event) : "is not an object";
     if (!problem.empty()) {
       error = "event " + std::to_string(i) + " " + problem;
       return false;

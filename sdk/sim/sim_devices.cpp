@@ -46,8 +46,7 @@ int SimDeviceCollection::getDevice(int index, char deviceName[rtc::MAX_DEVICE_ID
                                    char deviceId[rtc::MAX_DEVICE_ID_LENGTH]) {
   if (index < 0 || index >= getCount()) return rtc::ERR_INVALID_ARGUMENT;
   const SimDevice& device = devices_[static_cast<std::size_t>(index)];
-  return copyText(device.name, deviceName) && copyText(device.id, deviceId) ? rtc::ERR_OK
-                                                                              : rtc::ERR_INVALID_ARGUMENT;
+  return copyText(device.name, deviceName) && copyText(device.id, deviceId) ? rtc::ERR_OK : rtc::ERR_INVALID_ARGUMENT;
 }
 
 rtc::IDeviceCollection* SimAudioDeviceManager::enumeratePlaybackDevices() { return new SimDeviceCollection(kSpeakers); }
@@ -59,17 +58,15 @@ int SimAudioDeviceManager::setPlaybackDevice(const char deviceId[rtc::MAX_DEVICE
   return engine_.withDevices([&](SimDeviceState& d) { return choose(kSpeakers, deviceId, d.playbackId); });
 }
 int SimAudioDeviceManager::getPlaybackDevice(char deviceId[rtc::MAX_DEVICE_ID_LENGTH]) {
-  return engine_.withDevices([&](SimDeviceState& d) {
-    return copyText(d.playbackId, deviceId) ? rtc::ERR_OK : rtc::ERR_INVALID_ARGUMENT;
-  });
+  return engine_.withDevices(
+      [&](SimDeviceState& d) { return copyText(d.playbackId, deviceId) ? rtc::ERR_OK : rtc::ERR_INVALID_ARGUMENT; });
 }
 int SimAudioDeviceManager::setRecordingDevice(const char deviceId[rtc::MAX_DEVICE_ID_LENGTH]) {
   return engine_.withDevices([&](SimDeviceState& d) { return choose(kMicrophones, deviceId, d.recordingId); });
 }
 int SimAudioDeviceManager::getRecordingDevice(char deviceId[rtc::MAX_DEVICE_ID_LENGTH]) {
-  return engine_.withDevices([&](SimDeviceState& d) {
-    return copyText(d.recordingId, deviceId) ? rtc::ERR_OK : rtc::ERR_INVALID_ARGUMENT;
-  });
+  return engine_.withDevices(
+      [&](SimDeviceState& d) { return copyText(d.recordingId, deviceId) ? rtc::ERR_OK : rtc::ERR_INVALID_ARGUMENT; });
 }
 int SimAudioDeviceManager::setPlaybackDeviceVolume(int volume) {
   return engine_.withDevices([&](SimDeviceState& d) { return setVolume(volume, d.playbackVolume); });
@@ -93,9 +90,8 @@ int SimVideoDeviceManager::setDevice(const char deviceId[rtc::MAX_DEVICE_ID_LENG
   return engine_.withDevices([&](SimDeviceState& d) { return choose(kCameras, deviceId, d.cameraId); });
 }
 int SimVideoDeviceManager::getDevice(char deviceId[rtc::MAX_DEVICE_ID_LENGTH]) {
-  return engine_.withDevices([&](SimDeviceState& d) {
-    return copyText(d.cameraId, deviceId) ? rtc::ERR_OK : rtc::ERR_INVALID_ARGUMENT;
-  });
+  return engine_.withDevices(
+      [&](SimDeviceState& d) { return copyText(d.cameraId, deviceId) ? rtc::ERR_OK : rtc::ERR_INVALID_ARGUMENT; });
 }
 
 }  // namespace quelvo::sim

@@ -23,8 +23,7 @@ constexpr std::size_t kMaxAppIdBytes = 127;
 std::chrono::microseconds period(int fps) { return std::chrono::microseconds(1000000 / fps); }
 
 std::int64_t nowUs() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
@@ -393,8 +392,8 @@ void SimEngine::statisticsTick(unsigned run) {
         if (!user.audioMuted) audible.push_back(uid);
         if (user.videoOn && !user.videoMuted) {
           int frames = static_cast<int>(user.framesThisSecond);
-          videoStats.push_back({uid, 40, user.width, user.height, estimatedKbps(user.width, user.height, frames),
-                                frames});
+          videoStats.push_back(
+              {uid, 40, user.width, user.height, estimatedKbps(user.width, user.height, frames), frames});
         }
         user.framesThisSecond = 0;
       }
@@ -491,7 +490,8 @@ int SimEngine::startMicrophoneTest(int intervalMs) {
     microphoneTesting_ = true;
     run = ++microphoneRun_;
   }
-  scheduler_.after(std::chrono::milliseconds(intervalMs), [this, run, intervalMs] { microphoneLevelTick(run, intervalMs); });
+  scheduler_.after(std::chrono::milliseconds(intervalMs),
+                   [this, run, intervalMs] { microphoneLevelTick(run, intervalMs); });
   return rtc::ERR_OK;
 }
 
@@ -513,7 +513,8 @@ void SimEngine::microphoneLevelTick(unsigned run, int intervalMs) {
   }
   rtc::AudioVolumeInfo speaker{0, static_cast<unsigned>(volume)};
   notify([&](auto& h) { h.onAudioVolumeIndication(&speaker, 1, volume); });
-  scheduler_.after(std::chrono::milliseconds(intervalMs), [this, run, intervalMs] { microphoneLevelTick(run, intervalMs); });
+  scheduler_.after(std::chrono::milliseconds(intervalMs),
+                   [this, run, intervalMs] { microphoneLevelTick(run, intervalMs); });
 }
 
 int SimEngine::startSpeakerTest(const char* path) {

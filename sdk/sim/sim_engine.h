@@ -44,8 +44,7 @@ class SimEngine final : public rtc::IRtcEngine {
   int setupRemoteVideo(const rtc::VideoCanvas& canvas) override;
   int startPreview() override;
   int stopPreview() override;
-  int joinChannel(const char* channelKey, const char* channelName, const char* info,
-                  rtc::uid_t uid) override;
+  int joinChannel(const char* channelKey, const char* channelName, const char* info, rtc::uid_t uid) override;
   int leaveChannel() override;
   int queryInterface(int iid, void** inter) override;
   int createDataStream(int* streamId, bool reliable, bool ordered) override;

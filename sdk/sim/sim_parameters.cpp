@@ -109,8 +109,10 @@ int SimParameters::setParameters(const char* jsonText) {
   int result = members ? rtc::ERR_OK : rtc::ERR_INVALID_PARAMETER_VALUE;
   for (GList* m = members; m && result == rtc::ERR_OK; m = m->next) {
     const char* name = static_cast<const char*>(m->data);
-    if (!kSwitches.count(name)) result = unknown("setParameters", name);
-    else if (!isBoolean(json_object_get_member(object, name))) result = rtc::ERR_INVALID_PARAMETER_VALUE;
+    if (!kSwitches.count(name))
+      result = unknown("setParameters", name);
+    else if (!isBoolean(json_object_get_member(object, name)))
+      result = rtc::ERR_INVALID_PARAMETER_VALUE;
   }
   for (GList* m = members; m && result == rtc::ERR_OK; m = m->next) {
     const char* name = static_cast<const char*>(m->data);

@@ -52,7 +52,9 @@ class EventLog : public quelvo::rtc::IRtcEngineEventHandler {
   void onFirstRemoteVideoFrame(quelvo::rtc::uid_t uid, int w, int h, int) override {
     note("rendered " + std::to_string(uid) + " " + std::to_string(w) + "x" + std::to_string(h));
   }
-  void onFirstLocalVideoFrame(int w, int h, int) override { note("localFrame " + std::to_string(w) + "x" + std::to_string(h)); }
+  void onFirstLocalVideoFrame(int w, int h, int) override {
+    note("localFrame " + std::to_string(w) + "x" + std::to_string(h));
+  }
   void onCameraReady() override { note("cameraReady"); }
   void onVideoStopped() override { note("videoStopped"); }
   void onConnectionLost() override { note("connectionLost"); }

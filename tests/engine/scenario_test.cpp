@@ -4,8 +4,8 @@
 
 namespace {
 
-using quelvo::sim::ScenarioEvent;
 using quelvo::sim::parseScenario;
+using quelvo::sim::ScenarioEvent;
 
 TEST(ScenarioTest, ReadsEveryKindOfEventInTimeOrder) {
   std::vector<ScenarioEvent> events;

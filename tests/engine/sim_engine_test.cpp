@@ -51,9 +51,7 @@ class SimEngineTest : public testing::Test {
     engine.reset();
     unsetenv("QUELVO_SIM_SCENARIO");
   }
-  void Initialise(const char* appId = "app") {
-    engine->initialize(rtc::RtcEngineContext{&events, appId});
-  }
+  void Initialise(const char* appId = "app") { engine->initialize(rtc::RtcEngineContext{&events, appId}); }
   void UseScenario(const std::string& json) {
     scenarioPath = testing::TempDir() + "/scenario-" + std::to_string(getpid()) + ".json";
     std::ofstream(scenarioPath) << json;
@@ -263,21 +261,32 @@ TEST_P(SimParameterTest, AnswersZeroOnlyWhenItActed) {
 INSTANTIATE_TEST_SUITE_P(
     Keys, SimParameterTest,
     testing::Values(
-        ParameterCase{"MuteMe", [](auto& p) { return p.setParameters(R"({"rtc.audio.mute_me":true,"che.audio.mute_me":true})"); }, true},
-        ParameterCase{"VideoSend", [](auto& p) { return p.setParameters(R"({"rtc.video.mute_me":false,"che.video.local.send":true})"); }, true},
-        ParameterCase{"UnknownKeyInText", [](auto& p) { return p.setParameters(R"({"rtc.audio.mute_me":true,"no.such":1})"); }, false},
+        ParameterCase{"MuteMe",
+                      [](auto& p) { return p.setParameters(R"({"rtc.audio.mute_me":true,"che.audio.mute_me":true})"); },
+                      true},
+        ParameterCase{
+            "VideoSend",
+            [](auto& p) { return p.setParameters(R"({"rtc.video.mute_me":false,"che.video.local.send":true})"); },
+            true},
+        ParameterCase{"UnknownKeyInText",
+                      [](auto& p) { return p.setParameters(R"({"rtc.audio.mute_me":true,"no.such":1})"); }, false},
         ParameterCase{"WrongType", [](auto& p) { return p.setParameters(R"({"rtc.audio.mute_me":"yes"})"); }, false},
         ParameterCase{"MalformedJson", [](auto& p) { return p.setParameters(R"({"rtc.audio.mute_me":)"); }, false},
         ParameterCase{"NullText", [](auto& p) { return p.setParameters(nullptr); }, false},
         ParameterCase{"MutePeers", [](auto& p) { return p.setBool("rtc.audio.mute_peers", true); }, true},
         ParameterCase{"StartCapture", [](auto& p) { return p.setUInt("che.video.start_screen_capture", 0x1e4); }, true},
         ParameterCase{"StopCapture", [](auto& p) { return p.setBool("che.video.stop_screen_capture", true); }, true},
-        ParameterCase{"VolumeIndication", [](auto& p) { return p.setObject("che.audio.volume_indication", R"({"interval":1000,"smooth":10})"); }, true},
-        ParameterCase{"VolumeIndicationBad", [](auto& p) { return p.setObject("che.audio.volume_indication", "[1]"); }, false},
+        ParameterCase{
+            "VolumeIndication",
+            [](auto& p) { return p.setObject("che.audio.volume_indication", R"({"interval":1000,"smooth":10})"); },
+            true},
+        ParameterCase{"VolumeIndicationBad", [](auto& p) { return p.setObject("che.audio.volume_indication", "[1]"); },
+                      false},
         ParameterCase{"UnknownBool", [](auto& p) { return p.setBool("nothing", true); }, false},
         ParameterCase{"UnknownInt", [](auto& p) { return p.setInt("nothing", 1); }, false},
         ParameterCase{"NullKey", [](auto& p) { return p.setUInt(nullptr, 1); }, false},
-        ParameterCase{"LogFileInMissingFolder", [](auto& p) { return p.setString("rtc.log_file", "/nonexistent/dir/x.log"); }, false}),
+        ParameterCase{"LogFileInMissingFolder",
+                      [](auto& p) { return p.setString("rtc.log_file", "/nonexistent/dir/x.log"); }, false}),
     [](const testing::TestParamInfo<ParameterCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SimEngineTest, TheLogHasTimestampedLinesAndNeverTheApplicationId) {

@@ -1,6 +1,5 @@
 // Start-up as a host program sees it: the executable, its exit status and what it says on stderr.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,7 +39,8 @@ Outcome RunProgram(const std::vector<std::string>& args, int terminateAfterMs = 
   }
   Outcome outcome;
   char buffer[512];
-  for (ssize_t n; (n = read(errPipe[0], buffer, sizeof buffer)) > 0;) outcome.errors.append(buffer, static_cast<size_t>(n));
+  for (ssize_t n; (n = read(errPipe[0], buffer, sizeof buffer)) > 0;)
+    outcome.errors.append(buffer, static_cast<size_t>(n));
   close(errPipe[0]);
   int status = 0;
   waitpid(pid, &status, 0);
@@ -67,7 +67,9 @@ INSTANTIATE_TEST_SUITE_P(Arguments, MissingArgumentTest,
                                          MissingCase{{"title", "room", "", "app"}, "UID"},
                                          MissingCase{{"", "room", "1", "app"}, "TITLE"},
                                          MissingCase{{"title", "room", "1", ""}, "APPID"}),
-                         [](const testing::TestParamInfo<MissingCase>& info) { return "Case" + std::to_string(info.index); });
+                         [](const testing::TestParamInfo<MissingCase>& info) {
+                           return "Case" + std::to_string(info.index);
+                         });
 
 TEST(StartupTest, ACallThatIsEndedFromOutsideExitsCleanly) {
   Outcome outcome = RunProgram({"A title with blanks", "room", "12", "app"}, 1500);

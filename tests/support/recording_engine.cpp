@@ -98,7 +98,9 @@ class Collection final : public rtc::IDeviceCollection, Recorded {
 class AudioDevices final : public rtc::IAudioDeviceManager, Recorded {
  public:
   explicit AudioDevices(RecordingEngine& e) : Recorded(e, "audio") {}
-  rtc::IDeviceCollection* enumeratePlaybackDevices() override { return collection("playback", rtc::AUDIO_PLAYOUT_DEVICE); }
+  rtc::IDeviceCollection* enumeratePlaybackDevices() override {
+    return collection("playback", rtc::AUDIO_PLAYOUT_DEVICE);
+  }
   rtc::IDeviceCollection* enumerateRecordingDevices() override {
     return collection("recording", rtc::AUDIO_RECORDING_DEVICE);
   }
@@ -114,7 +116,9 @@ class AudioDevices final : public rtc::IAudioDeviceManager, Recorded {
   int getPlaybackDeviceVolume(int* v) override { return volume("getPlaybackDeviceVolume", v); }
   int setRecordingDeviceVolume(int v) override { return record("setRecordingDeviceVolume(" + std::to_string(v) + ")"); }
   int getRecordingDeviceVolume(int* v) override { return volume("getRecordingDeviceVolume", v); }
-  int startPlaybackDeviceTest(const char* path) override { return record("startPlaybackDeviceTest(" + quoted(path) + ")"); }
+  int startPlaybackDeviceTest(const char* path) override {
+    return record("startPlaybackDeviceTest(" + quoted(path) + ")");
+  }
   int stopPlaybackDeviceTest() override { return record("stopPlaybackDeviceTest()"); }
   int startRecordingDeviceTest(int interval) override {
     return record("startRecordingDeviceTest(" + std::to_string(interval) + ")");
@@ -251,7 +255,8 @@ int RecordingEngine::setupRemoteVideo(const rtc::VideoCanvas& canvas) {
 }
 
 int RecordingEngine::joinChannel(const char* key, const char* name, const char* info, rtc::uid_t uid) {
-  return record("joinChannel(" + quoted(key) + "," + quoted(name) + "," + quoted(info) + "," + std::to_string(uid) + ")");
+  return record("joinChannel(" + quoted(key) + "," + quoted(name) + "," + quoted(info) + "," + std::to_string(uid) +
+                ")");
 }
 
 int RecordingEngine::queryInterface(int iid, void** inter) {
@@ -262,11 +267,20 @@ int RecordingEngine::queryInterface(int iid, void** inter) {
   }
   if (result) return result;
   switch (iid) {
-    case rtc::QUELVO_IID_AUDIO_DEVICE_MANAGER: *inter = static_cast<rtc::IAudioDeviceManager*>(new AudioDevices(*this)); break;
-    case rtc::QUELVO_IID_VIDEO_DEVICE_MANAGER: *inter = static_cast<rtc::IVideoDeviceManager*>(new VideoDevices(*this)); break;
-    case rtc::QUELVO_IID_RTC_ENGINE_PARAMETER: *inter = static_cast<rtc::IRtcEngineParameter*>(new Parameters(*this)); break;
-    case rtc::QUELVO_IID_MEDIA_ENGINE: *inter = static_cast<media::IMediaEngine*>(new Media(*this)); break;
-    default: return rtc::ERR_NOT_SUPPORTED;
+    case rtc::QUELVO_IID_AUDIO_DEVICE_MANAGER:
+      *inter = static_cast<rtc::IAudioDeviceManager*>(new AudioDevices(*this));
+      break;
+    case rtc::QUELVO_IID_VIDEO_DEVICE_MANAGER:
+      *inter = static_cast<rtc::IVideoDeviceManager*>(new VideoDevices(*this));
+      break;
+    case rtc::QUELVO_IID_RTC_ENGINE_PARAMETER:
+      *inter = static_cast<rtc::IRtcEngineParameter*>(new Parameters(*this));
+      break;
+    case rtc::QUELVO_IID_MEDIA_ENGINE:
+      *inter = static_cast<media::IMediaEngine*>(new Media(*this));
+      break;
+    default:
+      return rtc::ERR_NOT_SUPPORTED;
   }
   return 0;
 }

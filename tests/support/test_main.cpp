@@ -1,12 +1,11 @@
 // Test main for everything that needs Qt: an application on the offscreen platform with a
 // full-HD screen, so that the 960 x 720 call window fits.
-#include <QApplication>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <QApplication>
 #include <cstdlib>
 #include <string>
-#include <sys/stat.h>
 
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) {

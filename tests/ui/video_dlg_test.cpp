@@ -1,9 +1,9 @@
 #include "callwindow/video_dlg.h"
 
+#include <gtest/gtest.h>
+
 #include <QTest>
 #include <QTimer>
-
-#include <gtest/gtest.h>
 
 #include "callwindow/command_ids.h"
 #include "engine/engine_facade.h"
@@ -54,13 +54,9 @@ TEST_F(VideoDlgTest, InitialisesTheEngineInOrderAndJoins) {
   EXPECT_EQ(Calls(calls.begin(), calls.begin() + 3), expectedStart);
   EXPECT_TRUE(calls[3].starts_with("parameters.convertPath(")) << calls[3];
   EXPECT_TRUE(calls[4].starts_with("parameters.setString(\"rtc.log_file\"")) << calls[4];
-  Calls expectedRest = {"parameters.release()",
-                        "enableLastmileTest()",
-                        "setVideoProfile(40,false)",
-                        "enableVideo()",
-                        "setupLocalVideo(" + local + ")",
-                        "startPreview()",
-                        "joinChannel(null,\"room-7\",null,26)"};
+  Calls expectedRest = {
+      "parameters.release()",           "enableLastmileTest()", "setVideoProfile(40,false)",           "enableVideo()",
+      "setupLocalVideo(" + local + ")", "startPreview()",       "joinChannel(null,\"room-7\",null,26)"};
   EXPECT_EQ(Calls(calls.begin() + 5, calls.begin() + 12), expectedRest);
 }
 

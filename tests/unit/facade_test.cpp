@@ -1,10 +1,9 @@
-#include "engine/engine_facade.h"
+#include <gtest/gtest.h>
 
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
-
+#include "engine/engine_facade.h"
 #include "support/pump.h"
 #include "support/recording_engine.h"
 #include "support/recording_window.h"
@@ -113,7 +112,8 @@ TEST_F(FacadeTest, LogPathGoesThroughTheEnginesPathConversion) {
   EXPECT_FALSE(facade().SetLogFilePath());
   calls = engine.callsStartingWith("parameters.setString");
   ASSERT_EQ(calls.size(), 1u);
-  EXPECT_TRUE(calls[0].starts_with("parameters.setString(\"rtc.log_file\",\"/")) << "the plain path when conversion fails";
+  EXPECT_TRUE(calls[0].starts_with("parameters.setString(\"rtc.log_file\",\"/"))
+      << "the plain path when conversion fails";
 }
 
 TEST_F(FacadeTest, JoinsWithTheChannelInTheCodePageAndNoKeyOrInfo) {
@@ -158,7 +158,8 @@ TEST_F(FacadeTest, AStreamTheEngineRefusesKeepsIdZero) {
 TEST_F(FacadeTest, PreviewBindsTheViewFillingItAsTheLocalUser) {
   facade().LocalVideoPreview(0x1234, true);
   facade().LocalVideoPreview(0x1234, false);
-  EXPECT_EQ(engine.calls(), (Calls{"setupLocalVideo({view=4660,mode=1,uid=0,null})", "startPreview()", "stopPreview()"}));
+  EXPECT_EQ(engine.calls(),
+            (Calls{"setupLocalVideo({view=4660,mode=1,uid=0,null})", "startPreview()", "stopPreview()"}));
 }
 
 TEST_F(FacadeTest, FormattedParametersAreCutAt511Characters) {

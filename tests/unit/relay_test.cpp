@@ -1,5 +1,3 @@
-#include "engine/event_relay.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/event_relay.h"
 #include "support/pump.h"
 #include "support/recording_window.h"
 
@@ -69,17 +68,36 @@ INSTANTIATE_TEST_SUITE_P(
     Callbacks, RelayTest,
     testing::Values(
         RelayCase{"JoinChannelSuccess", [](auto& h) { h.onJoinChannelSuccess(transient("room").c_str(), 26, 120); },
-                  0x601, [](auto w) { auto& r = EventRecord<QVEVT_JOIN_CHANNEL_SUCCESS>(w); return text(r.channel) + join(r.uid, r.elapsed); },
+                  0x601,
+                  [](auto w) {
+                    auto& r = EventRecord<QVEVT_JOIN_CHANNEL_SUCCESS>(w);
+                    return text(r.channel) + join(r.uid, r.elapsed);
+                  },
                   "\"room\"26,120"},
-        RelayCase{"RejoinChannelSuccess", [](auto& h) { h.onRejoinChannelSuccess("room", 4294967295u, 7); },
-                  0x602, [](auto w) { auto& r = EventRecord<QVEVT_REJOIN_CHANNEL_SUCCESS>(w); return text(r.channel) + join(r.uid, r.elapsed); },
+        RelayCase{"RejoinChannelSuccess", [](auto& h) { h.onRejoinChannelSuccess("room", 4294967295u, 7); }, 0x602,
+                  [](auto w) {
+                    auto& r = EventRecord<QVEVT_REJOIN_CHANNEL_SUCCESS>(w);
+                    return text(r.channel) + join(r.uid, r.elapsed);
+                  },
                   "\"room\"4294967295,7"},
-        RelayCase{"Error", [](auto& h) { h.onError(101, transient("bad id").c_str()); },
-                  0x603, [](auto w) { auto& r = EventRecord<QVEVT_ERROR>(w); return join(r.err) + text(r.msg); }, "101\"bad id\""},
-        RelayCase{"ErrorWithoutText", [](auto& h) { h.onError(3, nullptr); },
-                  0x603, [](auto w) { auto& r = EventRecord<QVEVT_ERROR>(w); return join(r.err) + text(r.msg); }, "3none"},
-        RelayCase{"AudioQuality", [](auto& h) { h.onAudioQuality(5, 2, 65535, 9); },
-                  0x604, [](auto w) { auto& r = EventRecord<QVEVT_AUDIO_QUALITY>(w); return join(r.uid, r.quality, r.delay, r.lost); }, "5,2,65535,9"},
+        RelayCase{"Error", [](auto& h) { h.onError(101, transient("bad id").c_str()); }, 0x603,
+                  [](auto w) {
+                    auto& r = EventRecord<QVEVT_ERROR>(w);
+                    return join(r.err) + text(r.msg);
+                  },
+                  "101\"bad id\""},
+        RelayCase{"ErrorWithoutText", [](auto& h) { h.onError(3, nullptr); }, 0x603,
+                  [](auto w) {
+                    auto& r = EventRecord<QVEVT_ERROR>(w);
+                    return join(r.err) + text(r.msg);
+                  },
+                  "3none"},
+        RelayCase{"AudioQuality", [](auto& h) { h.onAudioQuality(5, 2, 65535, 9); }, 0x604,
+                  [](auto w) {
+                    auto& r = EventRecord<QVEVT_AUDIO_QUALITY>(w);
+                    return join(r.uid, r.quality, r.delay, r.lost);
+                  },
+                  "5,2,65535,9"},
         RelayCase{"AudioVolumeIndication",
                   [](auto& h) {
                     quelvo::rtc::AudioVolumeInfo speakers[2] = {{0, 200}, {9, 17}};
@@ -88,7 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
                   0x608,
                   [](auto w) {
                     auto& r = EventRecord<QVEVT_AUDIO_VOLUME_INDICATION>(w);
-                    return join(r.speakerNumber, r.totalVolume, r.speakers[0].uid, r.speakers[0].volume, r.speakers[1].uid, r.speakers[1].volume);
+                    return join(r.speakerNumber, r.totalVolume, r.speakers[0].uid, r.speakers[0].volume,
+                                r.speakers[1].uid, r.speakers[1].volume);
                   },
                   "2,210,0,200,9,17"},
         RelayCase{"AudioVolumeIndicationWithoutSpeakers", [](auto& h) { h.onAudioVolumeIndication(nullptr, 0, 33); },
@@ -105,48 +124,102 @@ INSTANTIATE_TEST_SUITE_P(
                     stats.users = 3;
                     h.onLeaveChannel(stats);
                   },
-                  0x609, [](auto w) { auto& r = EventRecord<QVEVT_LEAVE_CHANNEL>(w); return join(r.stats.duration, r.stats.users); }, "61,3"},
-        RelayCase{"AudioDeviceStateChanged", [](auto& h) { h.onAudioDeviceStateChanged("mic-2", 1, 8); },
-                  0x60C, [](auto w) { auto& r = EventRecord<QVEVT_AUDIO_DEVICE_STATE_CHANGED>(w); return text(r.deviceId) + join(r.deviceType, r.deviceState); },
+                  0x609,
+                  [](auto w) {
+                    auto& r = EventRecord<QVEVT_LEAVE_CHANNEL>(w);
+                    return join(r.stats.duration, r.stats.users);
+                  },
+                  "61,3"},
+        RelayCase{"AudioDeviceStateChanged", [](auto& h) { h.onAudioDeviceStateChanged("mic-2", 1, 8); }, 0x60C,
+                  [](auto w) {
+                    auto& r = EventRecord<QVEVT_AUDIO_DEVICE_STATE_CHANGED>(w);
+                    return text(r.deviceId) + join(r.deviceType, r.deviceState);
+                  },
                   "\"mic-2\"1,8"},
-        RelayCase{"VideoDeviceStateChanged", [](auto& h) { h.onVideoDeviceStateChanged("cam", 3, 1); },
-                  0x61B, [](auto w) { auto& r = EventRecord<QVEVT_VIDEO_DEVICE_STATE_CHANGED>(w); return text(r.deviceId) + join(r.deviceType, r.deviceState); },
+        RelayCase{"VideoDeviceStateChanged", [](auto& h) { h.onVideoDeviceStateChanged("cam", 3, 1); }, 0x61B,
+                  [](auto w) {
+                    auto& r = EventRecord<QVEVT_VIDEO_DEVICE_STATE_CHANGED>(w);
+                    return text(r.deviceId) + join(r.deviceType, r.deviceState);
+                  },
                   "\"cam\"3,1"},
-        RelayCase{"LastmileQuality", [](auto& h) { h.onLastmileQuality(4); },
-                  0x60D, [](auto w) { return join(EventRecord<QVEVT_LASTMILE_QUALITY>(w).quality); }, "4"},
-        RelayCase{"FirstLocalVideoFrame", [](auto& h) { h.onFirstLocalVideoFrame(640, 480, 90); },
-                  0x60E, [](auto w) { auto& r = EventRecord<QVEVT_FIRST_LOCAL_VIDEO_FRAME>(w); return join(r.width, r.height, r.elapsed); }, "640,480,90"},
-        RelayCase{"FirstRemoteVideoDecoded", [](auto& h) { h.onFirstRemoteVideoDecoded(1001, 320, 240, 500); },
-                  0x60F, [](auto w) { auto& r = EventRecord<QVEVT_FIRST_REMOTE_VIDEO_DECODED>(w); return join(r.uid, r.width, r.height, r.elapsed); }, "1001,320,240,500"},
-        RelayCase{"FirstRemoteVideoFrame", [](auto& h) { h.onFirstRemoteVideoFrame(1002, 640, 360, 510); },
-                  0x610, [](auto w) { auto& r = EventRecord<QVEVT_FIRST_REMOTE_VIDEO_FRAME>(w); return join(r.uid, r.width, r.height, r.elapsed); }, "1002,640,360,510"},
-        RelayCase{"UserJoined", [](auto& h) { h.onUserJoined(77, 3); },
-                  0x611, [](auto w) { auto& r = EventRecord<QVEVT_USER_JOINED>(w); return join(r.uid, r.elapsed); }, "77,3"},
-        RelayCase{"UserOffline", [](auto& h) { h.onUserOffline(77, 1); },
-                  0x612, [](auto w) { auto& r = EventRecord<QVEVT_USER_OFFLINE>(w); return join(r.uid, r.reason); }, "77,1"},
-        RelayCase{"UserMuteAudio", [](auto& h) { h.onUserMuteAudio(8, true); },
-                  0x613, [](auto w) { auto& r = EventRecord<QVEVT_USER_MUTE_AUDIO>(w); return join(r.uid, static_cast<int>(r.muted)); }, "8,1"},
-        RelayCase{"UserMuteVideo", [](auto& h) { h.onUserMuteVideo(8, false); },
-                  0x614, [](auto w) { auto& r = EventRecord<QVEVT_USER_MUTE_VIDEO>(w); return join(r.uid, static_cast<int>(r.muted)); }, "8,0"},
-        RelayCase{"ApiCallExecuted", [](auto& h) { h.onApiCallExecuted("joinChannel", -2); },
-                  0x620, [](auto w) { auto& r = EventRecord<QVEVT_API_CALL_EXECUTED>(w); return std::string(r.api) + join(r.error); }, "joinChannel-2"},
-        RelayCase{"ApiCallExecutedLongNameIsCut", [](auto& h) { h.onApiCallExecuted(std::string(300, 'n').c_str(), 0); },
-                  0x620, [](auto w) { return join(std::strlen(EventRecord<QVEVT_API_CALL_EXECUTED>(w).api)); }, "127"},
-        RelayCase{"ApiCallExecutedWithoutName", [](auto& h) { h.onApiCallExecuted(nullptr, 1); },
-                  0x620, [](auto w) { return join(std::strlen(EventRecord<QVEVT_API_CALL_EXECUTED>(w).api)); }, "0"},
-        RelayCase{"LocalVideoStats", [](auto& h) { h.onLocalVideoStats({450, 15}); },
-                  0x616, [](auto w) { auto& r = EventRecord<QVEVT_LOCAL_VIDEO_STATS>(w); return join(r.sentBitrate, r.sentFrameRate); }, "450,15"},
-        RelayCase{"RemoteVideoStats", [](auto& h) { h.onRemoteVideoStats({12, 40, 640, 480, 800, 30}); },
+        RelayCase{"LastmileQuality", [](auto& h) { h.onLastmileQuality(4); }, 0x60D,
+                  [](auto w) { return join(EventRecord<QVEVT_LASTMILE_QUALITY>(w).quality); }, "4"},
+        RelayCase{"FirstLocalVideoFrame", [](auto& h) { h.onFirstLocalVideoFrame(640, 480, 90); }, 0x60E,
+                  [](auto w) {
+                    auto& r = EventRecord<QVEVT_FIRST_LOCAL_VIDEO_FRAME>(w);
+                    return join(r.width, r.height, r.elapsed);
+                  },
+                  "640,480,90"},
+        RelayCase{"FirstRemoteVideoDecoded", [](auto& h) { h.onFirstRemoteVideoDecoded(1001, 320, 240, 500); }, 0x60F,
+                  [](auto w) {
+                    auto& r = EventRecord<QVEVT_FIRST_REMOTE_VIDEO_DECODED>(w);
+                    return join(r.uid, r.width, r.height, r.elapsed);
+                  },
+                  "1001,320,240,500"},
+        RelayCase{"FirstRemoteVideoFrame", [](auto& h) { h.onFirstRemoteVideoFrame(1002, 640, 360, 510); }, 0x610,
+                  [](auto w) {
+                    auto& r = EventRecord<QVEVT_FIRST_REMOTE_VIDEO_FRAME>(w);
+                    return join(r.uid, r.width, r.height, r.elapsed);
+                  },
+                  "1002,640,360,510"},
+        RelayCase{"UserJoined", [](auto& h) { h.onUserJoined(77, 3); }, 0x611,
+                  [](auto w) {
+                    auto& r = EventRecord<QVEVT_USER_JOINED>(w);
+                    return join(r.uid, r.elapsed);
+                  },
+                  "77,3"},
+        RelayCase{"UserOffline", [](auto& h) { h.onUserOffline(77, 1); }, 0x612,
+                  [](auto w) {
+                    auto& r = EventRecord<QVEVT_USER_OFFLINE>(w);
+                    return join(r.uid, r.reason);
+                  },
+                  "77,1"},
+        RelayCase{"UserMuteAudio", [](auto& h) { h.onUserMuteAudio(8, true); }, 0x613,
+                  [](auto w) {
+                    auto& r = EventRecord<QVEVT_USER_MUTE_AUDIO>(w);
+                    return join(r.uid, static_cast<int>(r.muted));
+                  },
+                  "8,1"},
+        RelayCase{"UserMuteVideo", [](auto& h) { h.onUserMuteVideo(8, false); }, 0x614,
+                  [](auto w) {
+                    auto& r = EventRecord<QVEVT_USER_MUTE_VIDEO>(w);
+                    return join(r.uid, static_cast<int>(r.muted));
+                  },
+                  "8,0"},
+        RelayCase{"ApiCallExecuted", [](auto& h) { h.onApiCallExecuted("joinChannel", -2); }, 0x620,
+                  [](auto w) {
+                    auto& r = EventRecord<QVEVT_API_CALL_EXECUTED>(w);
+                    return std::string(r.api) + join(r.error);
+                  },
+                  "joinChannel-2"},
+        RelayCase{"ApiCallExecutedLongNameIsCut",
+                  [](auto& h) { h.onApiCallExecuted(std::string(300, 'n').c_str(), 0); }, 0x620,
+                  [](auto w) { return join(std::strlen(EventRecord<QVEVT_API_CALL_EXECUTED>(w).api)); }, "127"},
+        RelayCase{"ApiCallExecutedWithoutName", [](auto& h) { h.onApiCallExecuted(nullptr, 1); }, 0x620,
+                  [](auto w) { return join(std::strlen(EventRecord<QVEVT_API_CALL_EXECUTED>(w).api)); }, "0"},
+        RelayCase{"LocalVideoStats",
+                  [](auto& h) {
+                    h.onLocalVideoStats({450, 15});
+                  },
+                  0x616,
+                  [](auto w) {
+                    auto& r = EventRecord<QVEVT_LOCAL_VIDEO_STATS>(w);
+                    return join(r.sentBitrate, r.sentFrameRate);
+                  },
+                  "450,15"},
+        RelayCase{"RemoteVideoStats",
+                  [](auto& h) {
+                    h.onRemoteVideoStats({12, 40, 640, 480, 800, 30});
+                  },
                   0x617,
                   [](auto w) {
                     auto& r = EventRecord<QVEVT_REMOTE_VIDEO_STATS>(w);
                     return join(r.uid, r.delay, r.width, r.height, r.receivedBitrate, r.receivedFrameRate);
                   },
                   "12,40,640,480,800,30"},
-        RelayCase{"RefreshRecordingServiceStatus", [](auto& h) { h.onRefreshRecordingServiceStatus(2); },
-                  0x61F, [](auto w) { return join(EventRecord<QVEVT_REFRESH_RECORDING_SERVICE_STATUS>(w).status); }, "2"},
-        RelayCase{"StreamMessage", [](auto& h) { h.onStreamMessage(3, 1, transient("hello world").c_str(), 5); },
-                  0x621,
+        RelayCase{"RefreshRecordingServiceStatus", [](auto& h) { h.onRefreshRecordingServiceStatus(2); }, 0x61F,
+                  [](auto w) { return join(EventRecord<QVEVT_REFRESH_RECORDING_SERVICE_STATUS>(w).status); }, "2"},
+        RelayCase{"StreamMessage", [](auto& h) { h.onStreamMessage(3, 1, transient("hello world").c_str(), 5); }, 0x621,
                   [](auto w) {
                     auto& r = EventRecord<QVEVT_STREAM_MESSAGE>(w);
                     return join(r.uid, r.streamId, r.length) + std::string(r.data.get(), r.length);

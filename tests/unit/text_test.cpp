@@ -1,10 +1,11 @@
-#include "engine/engine_facade.h"
 #include "platform/text.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <cstring>
+
+#include "engine/engine_facade.h"
 
 namespace {
 
@@ -36,7 +37,8 @@ TEST(TextTest, CodePageRefusesWhatTheLocaleCannotWrite) {
   if (std::setlocale(LC_CTYPE, "C.UTF-8")) {
     EXPECT_TRUE(platform::ToCodePage(QString::fromUtf8("café"), buffer, sizeof buffer));
     EXPECT_STREQ(buffer, "caf\xC3\xA9");
-    EXPECT_FALSE(platform::ToCodePage(QString(16, u'a'), buffer, sizeof buffer)) << "16 bytes leave no room for the end";
+    EXPECT_FALSE(platform::ToCodePage(QString(16, u'a'), buffer, sizeof buffer))
+        << "16 bytes leave no room for the end";
   }
   std::setlocale(LC_CTYPE, saved.c_str());
 }

@@ -10,8 +10,7 @@ class IDeviceCollection {
  public:
   virtual int getCount() = 0;
   // Fills the UTF-8 name and id (each at most 127 bytes and a terminator). 0 = filled.
-  virtual int getDevice(int index, char deviceName[MAX_DEVICE_ID_LENGTH],
-                        char deviceId[MAX_DEVICE_ID_LENGTH]) = 0;
+  virtual int getDevice(int index, char deviceName[MAX_DEVICE_ID_LENGTH], char deviceId[MAX_DEVICE_ID_LENGTH]) = 0;
   virtual void release() = 0;
 
  protected:

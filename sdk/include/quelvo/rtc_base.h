@@ -47,13 +47,13 @@ enum ERROR_CODE_TYPE {
 
 // Video profiles: a fixed size and frame rate each. See docs/sdk.md for the table.
 enum VIDEO_PROFILE_TYPE {
-  VIDEO_PROFILE_120P = 0,   // 160 x 120, 15 fps
-  VIDEO_PROFILE_180P = 10,  // 320 x 180, 15 fps
-  VIDEO_PROFILE_240P = 20,  // 320 x 240, 15 fps
-  VIDEO_PROFILE_360P = 30,  // 640 x 360, 15 fps
-  VIDEO_PROFILE_480P = 40,  // 640 x 480, 15 fps (the call window's profile)
+  VIDEO_PROFILE_120P = 0,      // 160 x 120, 15 fps
+  VIDEO_PROFILE_180P = 10,     // 320 x 180, 15 fps
+  VIDEO_PROFILE_240P = 20,     // 320 x 240, 15 fps
+  VIDEO_PROFILE_360P = 30,     // 640 x 360, 15 fps
+  VIDEO_PROFILE_480P = 40,     // 640 x 480, 15 fps (the call window's profile)
   VIDEO_PROFILE_480P_30 = 45,  // 640 x 480, 30 fps
-  VIDEO_PROFILE_720P = 50,  // 1280 x 720, 15 fps
+  VIDEO_PROFILE_720P = 50,     // 1280 x 720, 15 fps
   VIDEO_PROFILE_720P_30 = 55,  // 1280 x 720, 30 fps
 };
 
@@ -66,15 +66,32 @@ struct VideoProfileSize {
 // The size and rate of a profile; false for a value that is not in the table.
 inline bool videoProfileSize(int profile, VideoProfileSize& out) {
   switch (profile) {
-    case VIDEO_PROFILE_120P: out = {160, 120, 15}; return true;
-    case VIDEO_PROFILE_180P: out = {320, 180, 15}; return true;
-    case VIDEO_PROFILE_240P: out = {320, 240, 15}; return true;
-    case VIDEO_PROFILE_360P: out = {640, 360, 15}; return true;
-    case VIDEO_PROFILE_480P: out = {640, 480, 15}; return true;
-    case VIDEO_PROFILE_480P_30: out = {640, 480, 30}; return true;
-    case VIDEO_PROFILE_720P: out = {1280, 720, 15}; return true;
-    case VIDEO_PROFILE_720P_30: out = {1280, 720, 30}; return true;
-    default: return false;
+    case VIDEO_PROFILE_120P:
+      out = {160, 120, 15};
+      return true;
+    case VIDEO_PROFILE_180P:
+      out = {320, 180, 15};
+      return true;
+    case VIDEO_PROFILE_240P:
+      out = {320, 240, 15};
+      return true;
+    case VIDEO_PROFILE_360P:
+      out = {640, 360, 15};
+      return true;
+    case VIDEO_PROFILE_480P:
+      out = {640, 480, 15};
+      return true;
+    case VIDEO_PROFILE_480P_30:
+      out = {640, 480, 30};
+      return true;
+    case VIDEO_PROFILE_720P:
+      out = {1280, 720, 15};
+      return true;
+    case VIDEO_PROFILE_720P_30:
+      out = {1280, 720, 30};
+      return true;
+    default:
+      return false;
   }
 }
 

@@ -12,9 +12,9 @@ struct RtcEngineContext {
 };
 
 struct VideoCanvas {
-  view_t view;      // 0: no view (stops rendering)
-  int renderMode;   // RENDER_MODE_TYPE
-  uid_t uid;        // 0 for the local video
+  view_t view;     // 0: no view (stops rendering)
+  int renderMode;  // RENDER_MODE_TYPE
+  uid_t uid;       // 0 for the local video
   void* priv;
 };
 
@@ -48,8 +48,7 @@ class IRtcEngine {
   virtual int startPreview() = 0;
   virtual int stopPreview() = 0;
   // uid 0: the engine picks one and reports it in onJoinChannelSuccess.
-  virtual int joinChannel(const char* channelKey, const char* channelName, const char* info,
-                          uid_t uid) = 0;
+  virtual int joinChannel(const char* channelKey, const char* channelName, const char* info, uid_t uid) = 0;
   virtual int leaveChannel() = 0;
   // id is an INTERFACE_ID_TYPE; the caller releases what it gets.
   virtual int queryInterface(int iid, void** inter) = 0;

@@ -52,8 +52,7 @@ class IRtcEngineEventHandler {
   virtual void onAudioQuality(uid_t uid, int quality, unsigned short delay, unsigned short lost) {
     (void)uid, (void)quality, (void)delay, (void)lost;
   }
-  virtual void onAudioVolumeIndication(const AudioVolumeInfo* speakers, unsigned int speakerNumber,
-                                       int totalVolume) {
+  virtual void onAudioVolumeIndication(const AudioVolumeInfo* speakers, unsigned int speakerNumber, int totalVolume) {
     (void)speakers, (void)speakerNumber, (void)totalVolume;
   }
   virtual void onLeaveChannel(const RtcStats& stats) { (void)stats; }
@@ -70,9 +69,7 @@ class IRtcEngineEventHandler {
     (void)uid, (void)txQuality, (void)rxQuality;
   }
   virtual void onLastmileQuality(int quality) { (void)quality; }
-  virtual void onFirstLocalVideoFrame(int width, int height, int elapsed) {
-    (void)width, (void)height, (void)elapsed;
-  }
+  virtual void onFirstLocalVideoFrame(int width, int height, int elapsed) { (void)width, (void)height, (void)elapsed; }
   virtual void onFirstRemoteVideoDecoded(uid_t uid, int width, int height, int elapsed) {
     (void)uid, (void)width, (void)height, (void)elapsed;
   }
