@@ -1,6 +1,7 @@
 // QuelvoVideo TITLE CHANNEL UID APPID: the call window.
 #include <QApplication>
 #include <clocale>
+#include <cstdlib>
 #include <cstdio>
 
 #include "app/hangup_signal.h"
@@ -21,9 +22,16 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  QApplication application(argc, argv);
-  if (!CQVEngineObject::GetEngine()) return 1;  // the factory has said why
-  CParluneApp app;
-  DeliverHangUpSignals([&app] { return app.CallWindow().GetSafeHwnd(); });
-  return app.InitInstance(arguments);
+  int status;
+  {
+    QApplication application(argc, argv);
+    if (!CQVEngineObject::GetEngine()) return 1;  // the factory has said why
+    CParluneApp app;
+    DeliverHangUpSignals([&app] { return app.CallWindow().GetSafeHwnd(); });
+    status = app.InitInstance(arguments);
+  }
+  // The engine is never released: it ends with the process, its threads still running. Static
+  // destructors must not run under those threads, so the process ends here without them.
+  std::fflush(nullptr);
+  std::_Exit(status);
 }
