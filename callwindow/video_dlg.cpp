@@ -8,6 +8,7 @@
 #include "callwindow/command_ids.h"
 #include "callwindow/launch_uid.h"
 #include "engine/engine_facade.h"
+#include "platform/picture.h"
 
 using namespace platform;
 
@@ -19,7 +20,10 @@ CVideoDlg::CVideoDlg() {
 
 bool CVideoDlg::OnInitDialog() {
   Dialog::OnInitDialog();
-  localSurface_.Create(this, Rect{0, 0, 1, 1}, ctrl::LocalSurface, true);
+  CreateButtons();
+  CreateSurfaces();
+  StyleButtons();
+  for (int i = 0; i < 3; ++i) menuImages_[static_cast<std::size_t>(i)] = LoadBitmap(204 + i);
 
   MoveWindow(Rect{0, 0, kWidth, kHeight}, true);
   OnSize(kWidth, kHeight);
@@ -34,7 +38,7 @@ bool CVideoDlg::OnInitDialog() {
   quelvo::rtc::IRtcEngine* engine = CQVEngineObject::GetEngine();
   if (engine) engine->enableLastmileTest();
   engineObject->SetMsgHandlerWnd(GetSafeHwnd());
-  quelvo::rtc::VideoCanvas canvas{localSurface_.GetSafeHwnd(), quelvo::rtc::RENDER_MODE_FIT, uid, nullptr};
+  quelvo::rtc::VideoCanvas canvas{LocalSurface().GetSafeHwnd(), quelvo::rtc::RENDER_MODE_FIT, uid, nullptr};
   if (engine) engine->setVideoProfile(quelvo::rtc::VIDEO_PROFILE_480P, false);
   engineObject->EnableVideo();
   SetWindowText(title);
@@ -63,28 +67,36 @@ bool CVideoDlg::PreTranslateMessage(const Msg& msg) {
   return Dialog::PreTranslateMessage(msg);
 }
 
-bool CVideoDlg::OnCommand(UINT id) {
-  switch (id) {
-    case cmd::HangUp:
-    case cmd::EndCall:
-      EndCall();
-      return true;
-    default:
-      return false;
-  }
-}
-
 int CVideoDlg::OnNcHitTest(QPoint point) {
   // The whole client area drags the window while the left button is held.
   int area = Dialog::OnNcHitTest(point);
   return area == HTCLIENT ? HTCAPTION : area;
 }
 
+LRESULT CVideoDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == QVMSG_VIDEO_TOGGLE_LARGE || message == QVMSG_VIDEO_SELECT) {
+    OnSurfaceClick(message, wParam);
+    return 0;
+  }
+  if (message == QVMSG_WINDOW_PICKED) {
+    ShareWindow(static_cast<HWND>(wParam));
+    return 0;
+  }
+  if (OnEngineEvent(message, wParam)) return 0;
+  return Dialog::WindowProc(message, wParam, lParam);
+}
+
 void CVideoDlg::EndCall() {
+  users_.Clear();
   CQVEngineObject* engineObject = CQVEngineObject::GetEngineObject();
   engineObject->MuteLocalVideo(false);
+  buttons_[layout::kCamera].SetImageStrip(163, RGB(255, 0, 255));
   engineObject->MuteLocalAudio(false);
+  buttons_[layout::kMicrophone].SetStateOverride(0);
+  buttons_[layout::kMicrophone].SetImageStrip(240, RGB(255, 0, 255));
   engineObject->EnableScreenCapture(0, false);
+  buttons_[layout::kShare].SetStateOverride(0);
+  chat_.Clear();
   OnCancel();
 }
 
@@ -93,10 +105,9 @@ void CVideoDlg::resizeEvent(QResizeEvent* event) {
   OnSize(event->size().width(), event->size().height());
 }
 
-void CVideoDlg::OnSize(int cx, int cy) {
-  videoArea_ = Rect{0, kTitleBandHeight, cx, cy - kToolbarBandHeight};
-  if (localSurface_.GetSafeHwnd()) localSurface_.MoveWindow(videoArea_, false);
-  Invalidate();
+void CVideoDlg::showEvent(QShowEvent* event) {
+  Dialog::showEvent(event);
+  AssignSurfaces();
 }
 
 void CVideoDlg::paintEvent(QPaintEvent* event) {
@@ -107,8 +118,8 @@ void CVideoDlg::paintEvent(QPaintEvent* event) {
 
 void CVideoDlg::DrawTitleBar(QPainter& painter) {
   if (fullScreen_) return;
-  QRect band(0, 0, width(), kTitleBandHeight);
-  painter.fillRect(band, QColor(GetRValue(kTitleBand), GetGValue(kTitleBand), GetBValue(kTitleBand)));
+  QRect band(0, 0, width(), layout::kTitleBand);
+  painter.fillRect(band, ToQColor(kTitleBand));
   painter.setPen(Qt::white);
   painter.drawText(band, Qt::AlignCenter | Qt::TextSingleLine, GetWindowText());
 }

@@ -1,18 +1,27 @@
 // CVideoDlg: the call window. It runs modally for the whole call: it initialises the engine, shows the
-// local preview, joins the channel, and ends the call on hang-up.
+// local preview, joins the channel, keeps the first four remote users in its surfaces with automatic
+// layouts, answers its toolbar and further commands, and ends the call on hang-up.
+//
+// Its work is spread over four files: video_dlg.cpp (lifecycle, title band, keys, dragging),
+// video_dlg_layout.cpp (surfaces and layouts), video_dlg_events.cpp (engine events) and
+// commands.cpp (commands).
 #pragma once
 
+#include <QImage>
 #include <QString>
 
+#include <array>
+
+#include "callwindow/video_layout.h"
+#include "controls/button.h"
+#include "controls/video_wnd.h"
+#include "dialogs/chat_history.h"
 #include "platform/dialog.h"
-#include "platform/window.h"
 
 class CVideoDlg : public platform::Dialog {
  public:
   static constexpr int kWidth = 960;
   static constexpr int kHeight = 720;
-  static constexpr int kTitleBandHeight = 24;
-  static constexpr int kToolbarBandHeight = 72;
   static constexpr platform::COLORREF kBackground = platform::RGB(38, 38, 38);
   static constexpr platform::COLORREF kTitleBand = platform::RGB(0, 160, 239);
 
@@ -31,26 +40,80 @@ class CVideoDlg : public platform::Dialog {
   bool PreTranslateMessage(const platform::Msg& msg) override;
   bool OnCommand(platform::UINT id) override;
   int OnNcHitTest(QPoint point) override;
+  platform::LRESULT WindowProc(platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam) override;
 
+  // Layouts (video_dlg_layout.cpp).
+  void ShowSingleLayout();
+  void ShowGridLayout();
+  void ShowLargeViewLayout();
+  void AssignSurfaces();
+  void ShowToolbar();
+  void LayoutToolbar(int cx, int cy);
+
+  // What a look from outside (tests, tools) may read.
+  layout::Mode LayoutMode() const { return mode_; }
+  const layout::UserList& Users() const { return users_; }
   bool IsFullScreen() const { return fullScreen_; }
+  bool IsFilterOn() const { return filter_; }
+  bool IsStatsOn() const { return stats_; }
   platform::Rect GetVideoArea() const { return videoArea_; }
-  const platform::Window& LocalSurface() const { return localSurface_; }
+  platform::Rect GetSmallArea() const { return smallArea_; }
+  CQVVideoWnd& LocalSurface() { return surfaces_[layout::kLocal]; }
+  CQVVideoWnd& RemoteSurface(int i) { return surfaces_[static_cast<std::size_t>(i)]; }
+  CQVButton& ToolbarButton(layout::ToolbarButton button) { return buttons_[button]; }
+  const ChatHistory& Chat() const { return chat_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
-  void OnSize(int cx, int cy);
+  // video_dlg.cpp
   void DrawTitleBar(class QPainter& painter);
   void CenterWindow();
   void EndCall();
+  // video_dlg_layout.cpp
+  void CreateSurfaces();
+  void OnSize(int cx, int cy);
+  void ApplyPlan(layout::Mode mode, bool arrangeOnly);
+  void ArrangeCurrentLayout();
+  void ShowCurrentLayout();
+  void OnSurfaceClick(platform::UINT message, platform::WPARAM surface);
+  layout::Surface SurfaceIndex(const CQVVideoWnd* surface) const;
+  // video_dlg_events.cpp
+  bool OnEngineEvent(platform::UINT message, platform::WPARAM wParam);
+  // commands.cpp
+  void CreateButtons();
+  void StyleButtons();
+  void ToggleMicrophone();
+  void ToggleCamera();
+  void ToggleSpeaker();
+  void ToggleFullScreen();
+  void ToggleShare();
+  void ShareDesktop();
+  void ShareWindow(platform::HWND window);
+  void MaximiseOrRestore();
+  void ToggleStats();
+  void ToggleFilter();
+  void ShowMoreMenu();
+  void RepaintLocalSurface();
 
-  platform::Window localSurface_;
+  std::array<CQVButton, layout::kButtonCount> buttons_;
+  std::array<CQVVideoWnd, layout::kSurfaceCount> surfaces_;
+  layout::Mode mode_ = layout::kSingle;
+  int largeSurface_ = -1;  // a layout::Surface once the large view has been shown
   platform::Rect videoArea_;
+  platform::Rect smallArea_;
+  bool maximised_ = false;
+  std::array<QImage, 3> menuImages_;
   QString channel_;
   QString title_;
   QString uid_;
   QString appId_;
+  layout::UserList users_;
+  ChatHistory chat_;
   bool fullScreen_ = false;
+  bool filter_ = false;
+  bool stats_ = false;
 };

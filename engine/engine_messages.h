@@ -13,11 +13,6 @@
 using platform::UINT;
 using platform::WPARAM;
 
-// Messages between the program's own windows, sent synchronously.
-constexpr UINT QVMSG_VIDEO_TOGGLE_LARGE = platform::WM_USER + 300;  // 0x52C
-constexpr UINT QVMSG_VIDEO_SELECT = platform::WM_USER + 301;        // 0x52D
-constexpr UINT QVMSG_WINDOW_PICKED = platform::WM_USER + 303;       // 0x52F
-
 // Engine events, posted: WM_USER + 0x200 + code.
 constexpr UINT QVMSG_ENGINE_EVENT_BASE = platform::WM_USER + 0x200;
 constexpr UINT QVMSG_JOIN_CHANNEL_SUCCESS = QVMSG_ENGINE_EVENT_BASE + 0x01;

@@ -95,12 +95,14 @@ bool Window::Create(Window* parent, const Rect& rect, UINT controlId, bool visib
   controlId_ = controlId;
   setGeometry(rect.left, rect.top, rect.Width(), rect.Height());
   handle_ = registerWindow(this);
+  OnCreate();
   setVisible(visible);
   return true;
 }
 
 void Window::DestroyWindow() {
   if (!handle_) return;
+  OnDestroy();
   unregisterWindow(handle_);
   handle_ = 0;
   hide();

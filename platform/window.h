@@ -34,6 +34,10 @@ class Window : public QWidget {
   UINT GetDlgCtrlID() const { return controlId_; }
   Window* GetParentWindow() const;
 
+  // Called when the window has just got its handle, and when it is about to lose it. A class that
+  // overrides OnDestroy calls DestroyWindow in its own destructor, so that its override still runs.
+  virtual void OnCreate() {}
+  virtual void OnDestroy() {}
   // Handles one message; the default answers WM_COMMAND through OnCommand and everything else with 0.
   virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
   // A command (WM_COMMAND with the id in the low word); true when handled.

@@ -73,8 +73,8 @@ TEST_F(VideoDlgTest, IsABorderlessToolWindowCentredWithTheTitleBand) {
     QImage image = dlg.grab().toImage();
     EXPECT_EQ(Pixel(image, 3, 3), QColor(0, 160, 239));
     EXPECT_EQ(Pixel(image, 959, 23), QColor(0, 160, 239));
-    EXPECT_EQ(Pixel(image, 3, 24), QColor(38, 38, 38)) << "the band is exactly 24 pixels high";
-    EXPECT_EQ(Pixel(image, 480, 700), QColor(38, 38, 38));
+    EXPECT_EQ(Pixel(image, 3, 24), QColor(88, 88, 88)) << "the band is exactly 24 pixels high; the surface follows";
+    EXPECT_EQ(Pixel(image, 20, 700), QColor(38, 38, 38)) << "the toolbar band";
     int white = 0;
     for (int x = 380; x < 580; ++x)
       for (int y = 0; y < 24; ++y) white += Pixel(image, x, y).lightness() > 200;
@@ -122,7 +122,7 @@ TEST_F(VideoDlgTest, DraggingTheClientAreaMovesTheWindowButDraggingASurfaceDoesN
     QTest::mouseRelease(&dlg, Qt::LeftButton, {}, QPoint(200, 10));
     afterTitleDrag = dlg.pos();
 
-    auto* surface = const_cast<platform::Window*>(&dlg.LocalSurface());
+    auto* surface = &dlg.LocalSurface();
     QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(100, 100));
     QTest::mouseMove(surface, QPoint(160, 140));
     QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(160, 140));

@@ -1,0 +1,182 @@
+// The call window's commands: the toolbar (camera, microphone, speaker, hang-up, share, full screen,
+// chat, More) and the commands without a control of their own (minimise, maximise, end of call,
+// desktop sharing, statistics, filter, the More menu).
+#include <QIcon>
+#include <QMenu>
+#include <QPixmap>
+
+#include "callwindow/command_ids.h"
+#include "callwindow/video_dlg.h"
+#include "engine/engine_facade.h"
+#include "engine/frame_observers.h"
+#include "lang/lang.h"
+#include "platform/desktop.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr COLORREF kMagenta = RGB(255, 0, 255);
+constexpr COLORREF kToolbarGround = RGB(38, 38, 38);
+
+struct ButtonSpec {
+  layout::ToolbarButton button;
+  UINT command;
+  int strip;
+};
+
+// In the order they are styled: share, camera, microphone, speaker, full screen, hang-up, chat, More.
+constexpr ButtonSpec kButtons[] = {
+    {layout::kShare, cmd::ShareDesktopToggle, 172}, {layout::kCamera, cmd::Camera, 163},
+    {layout::kMicrophone, cmd::Microphone, 240},    {layout::kSpeaker, cmd::Speaker, 237},
+    {layout::kFullScreen, cmd::FullScreen, 164},    {layout::kHangUp, cmd::HangUp, 159},
+    {layout::kChat, cmd::ChatPanel, 198},           {layout::kMore, cmd::MoreMenu, 199},
+};
+
+}  // namespace
+
+void CVideoDlg::CreateButtons() {
+  for (const ButtonSpec& spec : kButtons) buttons_[spec.button].Create(this, Rect{0, 0, 1, 1}, spec.command, true);
+}
+
+void CVideoDlg::StyleButtons() {
+  for (const ButtonSpec& spec : kButtons) {
+    CQVButton& button = buttons_[spec.button];
+    button.SetBackColors(kToolbarGround, kToolbarGround, kToolbarGround, kToolbarGround);
+    button.ShowBorder(false);
+    button.SetImageStrip(spec.strip, kToolbarGround);
+  }
+}
+
+bool CVideoDlg::OnCommand(UINT id) {
+  switch (id) {
+    case cmd::HangUp:
+    case cmd::EndCall: EndCall(); return true;
+    case cmd::Microphone: ToggleMicrophone(); return true;
+    case cmd::FullScreen: ToggleFullScreen(); return true;
+    case cmd::Camera: ToggleCamera(); return true;
+    case cmd::ShareDesktopToggle: ToggleShare(); return true;
+    case cmd::Speaker: ToggleSpeaker(); return true;
+    case cmd::MoreMenu: ShowMoreMenu(); return true;
+    case cmd::Minimise: showMinimized(); return true;
+    case cmd::MaximiseRestore: MaximiseOrRestore(); return true;
+    case cmd::ShareDesktop: ShareDesktop(); return true;
+    case cmd::VideoInfo: ToggleStats(); return true;
+    case cmd::Filter: ToggleFilter(); return true;
+    default: return false;  // the chat panel, the window picker and the device dialog are not there yet
+  }
+}
+
+void CVideoDlg::ToggleMicrophone() {
+  CQVEngineObject* engineObject = CQVEngineObject::GetEngineObject();
+  bool mute = !engineObject->IsLocalAudioMuted();
+  engineObject->MuteLocalAudio(mute);
+  buttons_[layout::kMicrophone].SetImageStrip(mute ? 241 : 240, kMagenta);
+}
+
+void CVideoDlg::ToggleCamera() {
+  CQVEngineObject* engineObject = CQVEngineObject::GetEngineObject();
+  if (!engineObject->IsLocalVideoMuted()) {
+    engineObject->MuteLocalVideo(true);
+    buttons_[layout::kCamera].SetImageStrip(196, kMagenta);
+    LocalSurface().SetPlaceholderImage(169, 96, 96, RGB(255, 255, 255));
+    LocalSurface().ShowPlaceholder(true);
+  } else {
+    engineObject->EnableVideo();
+    engineObject->MuteLocalVideo(false);
+    buttons_[layout::kCamera].SetImageStrip(163, kMagenta);
+    LocalSurface().ShowPlaceholder(false);
+  }
+  RepaintLocalSurface();
+}
+
+void CVideoDlg::ToggleSpeaker() {
+  CQVEngineObject* engineObject = CQVEngineObject::GetEngineObject();
+  bool mute = !engineObject->IsAllRemoteAudioMuted();
+  engineObject->MuteAllRemoteAudio(mute);
+  buttons_[layout::kSpeaker].SetImageStrip(mute ? 238 : 237, kMagenta);
+}
+
+void CVideoDlg::ToggleFullScreen() {
+  fullScreen_ = !fullScreen_;
+  if (fullScreen_) showMaximized();
+  else showNormal();
+  videoArea_ = layout::VideoArea(width(), height(), fullScreen_);
+  ShowCurrentLayout();
+  Invalidate();
+}
+
+void CVideoDlg::ToggleShare() {
+  CQVEngineObject* engineObject = CQVEngineObject::GetEngineObject();
+  if (engineObject->IsScreenCaptureEnabled()) {
+    engineObject->EnableScreenCapture(0, false);
+    buttons_[layout::kShare].SetStateOverride(0);
+    buttons_[layout::kShare].update();
+  } else {
+    ShareDesktop();
+  }
+  Invalidate();
+}
+
+void CVideoDlg::ShareDesktop() {
+  CQVEngineObject::GetEngine();
+  CQVEngineObject::GetEngineObject()->EnableScreenCapture(GetDesktopWindow(), true);
+  buttons_[layout::kShare].SetStateOverride(CQVButton::kPressed);
+  buttons_[layout::kShare].update();
+  LocalSurface().SetPlaceholderImage(207, 145, 145, RGB(255, 255, 255));
+  LocalSurface().ShowPlaceholder(true);
+  RepaintLocalSurface();
+}
+
+void CVideoDlg::ShareWindow(HWND window) {
+  if (window == GetSafeHwnd()) LocalSurface().Invalidate();
+  CQVEngineObject::GetEngineObject()->EnableScreenCapture(window, true);
+  buttons_[layout::kShare].SetStateOverride(CQVButton::kPressed);
+  buttons_[layout::kShare].update();
+}
+
+void CVideoDlg::RepaintLocalSurface() {
+  LocalSurface().UpdateWindow();
+  UpdateWindow();
+}
+
+void CVideoDlg::MaximiseOrRestore() {
+  // While maximised by this command the small local picture keeps wider margins.
+  maximised_ = !isMaximized();
+  if (maximised_) showMaximized();
+  else showNormal();
+  OnSize(width(), height());
+}
+
+void CVideoDlg::ToggleStats() {
+  bool show = !stats_;
+  for (int i = 0; i < 4; ++i) RemoteSurface(i).ShowStatsOverlay(show);
+  stats_ = show;
+}
+
+void CVideoDlg::ToggleFilter() {
+  RegisterFrameObservers(!filter_);
+  filter_ = !filter_;
+}
+
+void CVideoDlg::ShowMoreMenu() {
+  struct Item {
+    const char* key;
+    UINT command;
+    bool ticked;
+  };
+  const Item items[] = {{"IDS_VIDEO_MOREINFO", cmd::VideoInfo, stats_},
+                        {"IDS_VIDEO_MOREDEVICE", cmd::DeviceSettings, false},
+                        {"IDS_VIDEO_MOREFILTER", cmd::Filter, filter_}};
+  QMenu menu(this);
+  for (std::size_t i = 0; i < 3; ++i) {
+    QAction* action = menu.addAction(QIcon(QPixmap::fromImage(menuImages_[i])),
+                                     QString::fromUtf16(GetLangString(items[i].key)));
+    action->setData(items[i].command);
+    action->setCheckable(items[i].command != cmd::DeviceSettings);
+    action->setChecked(items[i].ticked);
+  }
+  Rect anchor = buttons_[layout::kMore].GetWindowRect();
+  QAction* chosen = menu.exec(QPoint(anchor.left - 60, anchor.top - 75));
+  if (chosen) OnCommand(chosen->data().toUInt());
+}

@@ -1,0 +1,54 @@
+// Engine events in the call window: the user list follows the users whose video has started or who
+// have left, the overlays follow the statistics, and received texts go to the chat history.
+#include "callwindow/video_dlg.h"
+#include "engine/engine_messages.h"
+
+using namespace platform;
+
+bool CVideoDlg::OnEngineEvent(UINT message, WPARAM wParam) {
+  if (message < QVMSG_ENGINE_EVENT_BASE || message > QVMSG_ENGINE_EVENT_BASE + 0xFF) return false;
+  // Every record is freed by the message once this returns, whether or not it is used here.
+  switch (message) {
+    case QVMSG_JOIN_CHANNEL_SUCCESS:
+    case QVMSG_REJOIN_CHANNEL_SUCCESS:
+      // The surfaces keep their users until the next assignment.
+      users_.Clear();
+      break;
+    case QVMSG_FIRST_LOCAL_VIDEO_FRAME:
+      if (users_.Count() == 0) ShowSingleLayout();
+      break;
+    case QVMSG_FIRST_REMOTE_VIDEO_DECODED: {
+      const auto& event = EventRecord<QVEVT_FIRST_REMOTE_VIDEO_DECODED>(wParam);
+      users_.Add(event.uid, event.width, event.height);
+      AssignSurfaces();
+      break;
+    }
+    case QVMSG_USER_OFFLINE:
+      if (users_.Remove(EventRecord<QVEVT_USER_OFFLINE>(wParam).uid)) AssignSurfaces();
+      break;
+    case QVMSG_REMOTE_VIDEO_STATS: {
+      const auto& stats = EventRecord<QVEVT_REMOTE_VIDEO_STATS>(wParam);
+      layout::UserInfo* user = users_.Find(stats.uid);
+      if (!user) break;
+      user->frameRate = stats.receivedFrameRate;
+      user->bitrate = stats.receivedBitrate;
+      user->width = stats.width;
+      user->height = stats.height;
+      if (users_.PositionOf(stats.uid) < 4) {
+        CQVVideoWnd& surface = RemoteSurface(user->surfaceIndex);
+        surface.SetFrameRate(user->frameRate);
+        surface.SetBitrate(user->bitrate);
+        surface.SetVideoSize(user->width, user->height);
+      }
+      break;
+    }
+    case QVMSG_STREAM_MESSAGE: {
+      const auto& text = EventRecord<QVEVT_STREAM_MESSAGE>(wParam);
+      chat_.AddReceivedMessage(text.uid, text.data.get(), text.length);
+      break;
+    }
+    default:
+      break;
+  }
+  return true;
+}

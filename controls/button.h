@@ -1,0 +1,56 @@
+// CQVButton: the image push button. Its look comes from a picture strip of four frames (normal, hover,
+// pressed, disabled), state colours and an optional border; a click sends WM_COMMAND with the button's
+// control id to its parent.
+#pragma once
+
+#include <array>
+
+#include "platform/picture.h"
+#include "platform/window.h"
+
+class CQVButton : public platform::Window {
+ public:
+  enum State { kNormal = 0, kHover = 1, kPressed = 2, kDisabled = 3 };
+
+  // Cuts the bitmap into four frames of a quarter of its width; false (frames kept) when it cannot be loaded.
+  bool SetImageStrip(int bitmapId, platform::COLORREF maskColor);
+  int ImageStripId() const { return stripId_; }
+  void SetBackColors(platform::COLORREF normal, platform::COLORREF hover, platform::COLORREF pressed,
+                     platform::COLORREF disabled);
+  void SetTextColors(platform::COLORREF normal, platform::COLORREF hover, platform::COLORREF pressed,
+                     platform::COLORREF disabled);
+  void SetBorderColors(platform::COLORREF normal, platform::COLORREF hover, platform::COLORREF pressed,
+                       platform::COLORREF disabled);
+  void ShowBorder(bool on);
+  // When not 0, this state's look is used while the button is neither pressed nor disabled.
+  void SetStateOverride(int state) { stateOverride_ = state; }
+  int GetStateOverride() const { return stateOverride_; }
+  // The state drawn now.
+  int CurrentState() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  using Colours = std::array<platform::COLORREF, 4>;
+  void Click();
+
+  platform::ImageList frames_;
+  int stripId_ = 0;
+  Colours back_{platform::RGB(0, 160, 239), platform::RGB(0, 160, 239), platform::RGB(0, 160, 239),
+                platform::RGB(0, 160, 239)};
+  Colours text_{platform::RGB(255, 255, 255), platform::RGB(255, 200, 100), platform::RGB(255, 200, 100),
+                platform::RGB(204, 204, 204)};
+  Colours border_{platform::RGB(0, 160, 239), platform::RGB(0, 160, 239), platform::RGB(0, 160, 239),
+                  platform::RGB(0, 160, 239)};
+  bool hovering_ = false;
+  bool pressed_ = false;  // the left button went down here and the pointer is still over the button
+  bool leftDown_ = false;
+  bool borderShown_ = true;
+  int stateOverride_ = 0;
+};

@@ -1,0 +1,45 @@
+// CQVVideoWnd: the video surface of one participant. It shows the engine's frames, or a flat colour
+// with a centred placeholder picture; carries the statistics strip; and tells its parent about clicks.
+#pragma once
+
+#include "controls/info_wnd.h"
+#include "controls/video_view.h"
+#include "controls/window_messages.h"
+#include "platform/picture.h"
+
+class CQVVideoWnd : public CQVVideoView {
+ public:
+  bool SetPlaceholderImage(int bitmapId, int width, int height, platform::COLORREF maskColor);
+  void SetBackgroundColor(platform::COLORREF color);
+  void ShowPlaceholder(bool on);
+  bool IsPlaceholderShown() const { return placeholderMode_; }
+  void SetUserId(unsigned int uid);
+  unsigned int GetUserId() const { return uid_; }
+  void ShowStatsOverlay(bool show);
+  void SetVideoSize(int width, int height) { info_.SetVideoSize(width, height); }
+  void SetFrameRate(int fps) { info_.SetFrameRate(fps); }
+  void SetBitrate(int kbps) { info_.SetBitrate(kbps); }
+  void SetLargeMode(bool on);
+  bool IsLargeMode() const { return largeMode_; }
+  const CQVInfoWnd& Overlay() const { return info_; }
+
+ protected:
+  void OnCreate() override;
+  void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  void PaintBackground(QPainter& painter);
+  void PlaceOverlay();
+  void NotifyParent(platform::UINT message);
+
+  platform::ImageList placeholder_;
+  platform::COLORREF background_ = platform::RGB(88, 88, 88);
+  CQVInfoWnd info_;
+  unsigned int uid_ = 0;
+  bool largeMode_ = false;
+  bool placeholderMode_ = false;
+  unsigned long long lastPressTime_ = 0;
+};

@@ -1,0 +1,56 @@
+#include "lang.h"
+
+#include <QFileInfo>
+#include <QSettings>
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+
+#include "platform/paths.h"
+
+namespace {
+
+void* currentModule = nullptr;
+
+// The texts the program falls back on when the module cannot give one.
+const std::map<std::string, const char16_t*> kEnglish = {
+    {"IDS_DEVICE_BTNTEST", u"Test"},          {"IDS_DEVICE_BTNTESTOFF", u"Stop"},
+    {"IDS_DEVICE_CANCEL", u"Cancel"},         {"IDS_DEVICE_CONFIRM", u"Confirm"},
+    {"IDS_DEVICE_AUDIOIN", u"Microphone"},    {"IDS_DEVICE_AUDIOOUT", u"Speaker"},
+    {"IDS_DEVICE_CAMERA", u"Camera"},         {"IDS_DEVICE_VOLUME", u"Volume"},
+    {"IDS_VIDEO_MOREINFO", u"Video Info"},    {"IDS_VIDEO_MOREDEVICE", u"Device"},
+    {"IDS_VIDEO_MOREFILTER", u"Filter"},
+};
+
+const char16_t* Fallback(const char* key, const char* why) {
+  static std::set<std::string> reported;
+  if (reported.insert(key).second)
+    std::fprintf(stderr, "QuelvoVideo: language text %s %s; using the English text\n", key, why);
+  auto it = kEnglish.find(key);
+  return it == kEnglish.end() ? u"" : it->second;
+}
+
+}  // namespace
+
+void* GetLangModule() {
+  QString folder = platform::ReplaceFileName(platform::ExecutablePath(), QStringLiteral("Language/"));
+  QSettings ini(folder + QStringLiteral("Language.ini"), QSettings::IniFormat);
+  QString name = ini.value(QStringLiteral("language/current"), QStringLiteral("english.dll")).toString();
+  QString path = folder + name;
+  // A module that is not there leaves the current one in place; one that cannot be loaded clears it.
+  if (QFileInfo::exists(path)) currentModule = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+  return currentModule;
+}
+
+const char16_t* GetLangString(const char* key) {
+  void* module = GetLangModule();
+  if (!module) return Fallback(key, "has no language module");
+  auto* text = static_cast<const char16_t* const*>(dlsym(module, key));
+  if (!text || !*text) return Fallback(key, "is missing from the language module");
+  return *text;
+}

@@ -1,0 +1,14 @@
+// English texts of the language module. Each key is an exported symbol pointing to its UTF-16 text.
+extern "C" {
+extern const char16_t* const IDS_DEVICE_BTNTEST = u"Test";
+extern const char16_t* const IDS_DEVICE_BTNTESTOFF = u"Stop";
+extern const char16_t* const IDS_DEVICE_CANCEL = u"Cancel";
+extern const char16_t* const IDS_DEVICE_CONFIRM = u"Confirm";
+extern const char16_t* const IDS_DEVICE_AUDIOIN = u"Microphone";
+extern const char16_t* const IDS_DEVICE_AUDIOOUT = u"Speaker";
+extern const char16_t* const IDS_DEVICE_CAMERA = u"Camera";
+extern const char16_t* const IDS_DEVICE_VOLUME = u"Volume";
+extern const char16_t* const IDS_VIDEO_MOREINFO = u"Video Info";
+extern const char16_t* const IDS_VIDEO_MOREDEVICE = u"Device";
+extern const char16_t* const IDS_VIDEO_MOREFILTER = u"Filter";
+}

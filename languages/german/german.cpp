@@ -1,0 +1,14 @@
+// German texts of the language module. Each key is an exported symbol pointing to its UTF-16 text.
+extern "C" {
+extern const char16_t* const IDS_DEVICE_BTNTEST = u"Testen";
+extern const char16_t* const IDS_DEVICE_BTNTESTOFF = u"Beenden";
+extern const char16_t* const IDS_DEVICE_CANCEL = u"Abbrechen";
+extern const char16_t* const IDS_DEVICE_CONFIRM = u"Übernehmen";
+extern const char16_t* const IDS_DEVICE_AUDIOIN = u"Mikrofon";
+extern const char16_t* const IDS_DEVICE_AUDIOOUT = u"Lautsprecher";
+extern const char16_t* const IDS_DEVICE_CAMERA = u"Kamera";
+extern const char16_t* const IDS_DEVICE_VOLUME = u"Lautstärke";
+extern const char16_t* const IDS_VIDEO_MOREINFO = u"Videoinfo";
+extern const char16_t* const IDS_VIDEO_MOREDEVICE = u"Geräte";
+extern const char16_t* const IDS_VIDEO_MOREFILTER = u"Filter";
+}
