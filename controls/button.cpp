@@ -6,6 +6,9 @@
 
 using namespace platform;
 
+// Pointer movement is seen without a button held, for the hover look.
+CQVButton::CQVButton() { setMouseTracking(true); }
+
 bool CQVButton::SetImageStrip(int bitmapId, COLORREF maskColor) {
   QImage strip = LoadBitmap(bitmapId);
   if (strip.isNull()) return false;

@@ -12,6 +12,8 @@ class CQVButton : public platform::Window {
  public:
   enum State { kNormal = 0, kHover = 1, kPressed = 2, kDisabled = 3 };
 
+  CQVButton();
+
   // Cuts the bitmap into four frames of a quarter of its width; false (frames kept) when it cannot be loaded.
   bool SetImageStrip(int bitmapId, platform::COLORREF maskColor);
   int ImageStripId() const { return stripId_; }

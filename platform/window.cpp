@@ -87,7 +87,18 @@ Qt::Edges edgesOf(int area) {
 
 Window::Window() = default;
 
-Window::~Window() { DestroyWindow(); }
+Window::~Window() {
+  // Child windows are members of their owners, not Qt's to delete: they lose their windows here and
+  // are destroyed by their owners.
+  const QObjectList children = QObject::children();
+  for (QObject* child : children) {
+    if (auto* window = dynamic_cast<Window*>(child)) {
+      window->DestroyWindow();
+      window->QWidget::setParent(nullptr);
+    }
+  }
+  DestroyWindow();
+}
 
 bool Window::Create(Window* parent, const Rect& rect, UINT controlId, bool visible) {
   if (handle_) return false;

@@ -1,9 +1,10 @@
 #include "callwindow/video_dlg.h"
 
+#include "ui/call_window_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <QTest>
-#include <QTimer>
 
 #include "callwindow/command_ids.h"
 #include "engine/engine_facade.h"
@@ -12,34 +13,11 @@
 
 namespace {
 
-using testing_support::RecordingEngine;
 using Calls = std::vector<std::string>;
 
 QColor Pixel(const QImage& image, int x, int y) { return image.pixelColor(x, y); }
 
-class VideoDlgTest : public testing::Test {
- protected:
-  void SetUp() override {
-    CQVEngineObject::ReplaceEngineForTesting(&engine);
-    dlg.SetLaunchTitle(u"Weekly call  "_qs);
-    dlg.SetLaunchChannel(u"room-7"_qs);
-    dlg.SetLaunchUid(u"0x1A"_qs);
-    dlg.SetLaunchAppId(u"app-secret"_qs);
-  }
-  void TearDown() override { CQVEngineObject::ReplaceEngineForTesting(nullptr); }
-
-  // Runs the call window modally; while it runs, check() sees it, then the call is hung up.
-  int RunCall(const std::function<void()>& check) {
-    QTimer::singleShot(0, [&] {
-      check();
-      platform::PostMessage(dlg.GetSafeHwnd(), platform::WM_COMMAND, cmd::HangUp, 0);
-    });
-    return dlg.DoModal();
-  }
-
-  RecordingEngine engine;
-  CVideoDlg dlg;
-};
+using VideoDlgTest = CallWindowTest;
 
 TEST_F(VideoDlgTest, InitialisesTheEngineInOrderAndJoins) {
   RunCall([] {});

@@ -1,0 +1,183 @@
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "controls/button.h"
+#include "controls/video_test_wnd.h"
+#include "controls/video_wnd.h"
+#include "quelvo/video_view.h"
+#include "support/pump.h"
+#include "support/recording_window.h"
+
+namespace {
+
+using platform::RGB;
+using platform::Rect;
+using testing_support::RecordingWindow;
+
+QColor PixelOf(QWidget& widget, int x, int y) { return widget.grab().toImage().pixelColor(x, y); }
+
+class ButtonTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    parent.resize(200, 200);
+    parent.show();
+    button.Create(&parent, Rect{10, 10, 58, 58}, 109, true);
+    button.SetBackColors(RGB(38, 38, 38), RGB(38, 38, 38), RGB(38, 38, 38), RGB(38, 38, 38));
+    button.ShowBorder(false);
+    ASSERT_TRUE(button.SetImageStrip(163, RGB(38, 38, 38)));
+  }
+  // A point on the disc above the symbol.
+  QColor Disc() { return PixelOf(button, 24, 5); }
+
+  RecordingWindow parent;
+  CQVButton button;
+};
+
+TEST_F(ButtonTest, EachStateDrawsItsFrame) {
+  EXPECT_EQ(Disc(), QColor(179, 179, 179)) << "normal";
+  QTest::mouseMove(&button, QPoint(24, 24));
+  EXPECT_EQ(Disc(), QColor(255, 255, 255)) << "hover";
+  button.SetStateOverride(CQVButton::kPressed);
+  EXPECT_EQ(Disc(), QColor(0, 160, 233)) << "the override wins over hover";
+  button.SetStateOverride(CQVButton::kDisabled);
+  EXPECT_EQ(Disc(), QColor(92, 92, 92));
+  button.SetStateOverride(0);
+  button.setEnabled(false);
+  EXPECT_EQ(Disc(), QColor(92, 92, 92)) << "disabled";
+  button.setEnabled(true);
+  QTest::mousePress(&button, Qt::LeftButton, {}, QPoint(24, 24));
+  EXPECT_EQ(Disc(), QColor(0, 160, 233)) << "pressed";
+  QTest::mouseRelease(&button, Qt::LeftButton, {}, QPoint(24, 24));
+  EXPECT_EQ(parent.messages, std::vector<platform::UINT>{platform::WM_COMMAND}) << "a click is a command";
+}
+
+TEST_F(ButtonTest, AReleaseOutsideIsNoClick) {
+  QTest::mousePress(&button, Qt::LeftButton, {}, QPoint(24, 24));
+  QTest::mouseMove(&button, QPoint(100, 24));
+  QTest::mouseRelease(&button, Qt::LeftButton, {}, QPoint(100, 24));
+  EXPECT_TRUE(parent.messages.empty());
+}
+
+TEST_F(ButtonTest, ASmallStripDrawsInTheTopLeftCorner) {
+  ASSERT_TRUE(button.SetImageStrip(164, RGB(38, 38, 38)));
+  button.SetBackColors(RGB(10, 20, 30), RGB(10, 20, 30), RGB(10, 20, 30), RGB(10, 20, 30));
+  EXPECT_EQ(PixelOf(button, 40, 40), QColor(10, 20, 30)) << "outside the 24 x 24 frame: the background colour";
+  EXPECT_EQ(PixelOf(button, 12, 12), QColor(10, 20, 30)) << "the frame's ground is masked";
+  EXPECT_EQ(PixelOf(button, 3, 3), QColor(179, 179, 179)) << "the arrow's corner";
+  EXPECT_FALSE(button.SetImageStrip(9999, RGB(38, 38, 38)));
+  EXPECT_EQ(button.ImageStripId(), 164) << "a picture that cannot be loaded keeps the frames";
+}
+
+class SurfaceTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    parent.resize(400, 300);
+    parent.show();
+    surface.Create(&parent, Rect{0, 0, 200, 150}, 113, true);
+    surface.SetBackgroundColor(RGB(88, 88, 88));
+  }
+  RecordingWindow parent;
+  CQVVideoWnd surface;
+};
+
+TEST_F(SurfaceTest, ThePlaceholderIsCentredAndItsMaskShowsTheBackground) {
+  ASSERT_TRUE(surface.SetPlaceholderImage(169, 96, 96, RGB(68, 68, 68)));
+  EXPECT_EQ(PixelOf(surface, 53, 28), QColor(88, 88, 88)) << "the picture's corner is masked";
+  EXPECT_EQ(PixelOf(surface, 100, 75), QColor(110, 110, 110)) << "the disc, centred";
+  EXPECT_EQ(PixelOf(surface, 20, 75), QColor(88, 88, 88));
+  ASSERT_TRUE(surface.SetPlaceholderImage(169, 96, 96, RGB(255, 255, 255)));
+  EXPECT_EQ(PixelOf(surface, 53, 28), QColor(68, 68, 68)) << "with a white mask the corner stays dark grey";
+  surface.MoveWindow(Rect{0, 0, 50, 40});
+  EXPECT_EQ(PixelOf(surface, 0, 0), QColor(68, 68, 68)) << "a picture larger than the surface starts at the top left";
+  EXPECT_FALSE(surface.SetPlaceholderImage(9999, 10, 10, 0));
+}
+
+TEST_F(SurfaceTest, TheOverlaySitsAtTheBottomCentreAndShowsTheStatistics) {
+  surface.SetUserId(5);
+  const CQVInfoWnd& overlay = surface.Overlay();
+  EXPECT_TRUE(overlay.isVisible());
+  EXPECT_EQ(overlay.geometry(), QRect(4, 126, 192, 24));
+  EXPECT_EQ(overlay.StatsText(), u"0x0, 0fps, 0K"_qs);
+  surface.SetLargeMode(true);
+  EXPECT_EQ(overlay.geometry().y(), 122) << "4 pixels higher in the large view";
+  surface.SetVideoSize(640, 480);
+  surface.SetFrameRate(-3);
+  surface.SetBitrate(2147483647);
+  EXPECT_EQ(overlay.StatsText(), u"640x480, -3fps, 2147483647K"_qs);
+  QImage strip = const_cast<CQVInfoWnd&>(overlay).grab().toImage();
+  EXPECT_EQ(strip.pixelColor(1, 1), QColor(0, 160, 233));
+  int white = 0;
+  for (int x = 0; x < 192; ++x)
+    for (int y = 4; y < 24; ++y) white += strip.pixelColor(x, y).lightness() > 220;
+  EXPECT_GT(white, 20) << "the line is drawn in white";
+  surface.MoveWindow(Rect{0, 0, 100, 100});
+  EXPECT_EQ(overlay.geometry().x(), -46) << "a narrow surface clips its overlay on both sides";
+  surface.SetUserId(0);
+  EXPECT_FALSE(overlay.isVisible());
+}
+
+TEST_F(SurfaceTest, ClicksGoToTheParent) {
+  std::vector<std::pair<platform::UINT, platform::WPARAM>> seen;
+  parent.inspect = [&](platform::UINT m, platform::WPARAM w, platform::LPARAM) { seen.emplace_back(m, w); };
+  auto self = reinterpret_cast<platform::WPARAM>(&surface);
+  QTest::mouseClick(&surface, Qt::RightButton, {}, QPoint(50, 50));
+  EXPECT_EQ(seen, (decltype(seen){{QVMSG_VIDEO_TOGGLE_LARGE, self}}));
+  seen.clear();
+  QTest::mouseDClick(&surface, Qt::LeftButton, {}, QPoint(50, 50));
+  EXPECT_EQ(seen, (decltype(seen){{QVMSG_VIDEO_SELECT, self}, {QVMSG_VIDEO_TOGGLE_LARGE, self}}))
+      << "a double click: the first press selects, the double click toggles";
+}
+
+TEST_F(SurfaceTest, FramesRenderedToTheHandleAreDrawnAndBadOnesRefused) {
+  std::vector<std::uint8_t> y(64 * 48, 235), u(32 * 24, 128), v(32 * 24, 128);
+  quelvo::media::I420Frame frame{64, 48, y.data(), u.data(), v.data(), 64, 32, 32, 0};
+  ASSERT_TRUE(quelvo::media::deliverVideoFrame(surface.GetSafeHwnd(), frame, 1));
+  ASSERT_TRUE(testing_support::pumpUntil([&] { return surface.HasVideo(); }));
+  EXPECT_GT(PixelOf(surface, 100, 20).lightness(), 240) << "the frame fills the surface";
+  surface.ShowPlaceholder(true);
+  EXPECT_EQ(PixelOf(surface, 100, 20), QColor(88, 88, 88)) << "placeholder mode paints over the video";
+  surface.ShowPlaceholder(false);
+  surface.ClearVideo();
+  frame.width = 63;
+  quelvo::media::deliverVideoFrame(surface.GetSafeHwnd(), frame, 1);
+  testing_support::pumpEvents();
+  EXPECT_FALSE(surface.HasVideo());
+}
+
+TEST_F(SurfaceTest, ADestroyedSurfaceGetsNoMoreFrames) {
+  platform::HWND handle = surface.GetSafeHwnd();
+  surface.DestroyWindow();
+  std::vector<std::uint8_t> plane(64 * 48, 0);
+  quelvo::media::I420Frame frame{64, 48, plane.data(), plane.data(), plane.data(), 64, 32, 32, 0};
+  EXPECT_FALSE(quelvo::media::deliverVideoFrame(handle, frame, 1));
+}
+
+TEST(VideoTestWndTest, TheMetersLightSegmentsFromTheBottom) {
+  CQVVideoTestWnd area;
+  area.Create(nullptr, Rect{0, 0, 200, 120}, 0, false);
+  area.SetVolumeRange(100);
+  auto lit = [&] {
+    QImage image = area.grab().toImage();
+    int count = 0;
+    for (int i = 0; i < 24; ++i) count += image.pixelColor(7, 120 - 5 * i - 3) == QColor(208, 208, 208);
+    EXPECT_EQ(image.pixelColor(192, 117), image.pixelColor(7, 117)) << "both meters agree";
+    return count;
+  };
+  area.SetVolume(0);
+  EXPECT_EQ(lit(), 1) << "the lowest segment is lit even at level 0";
+  area.SetVolume(50);
+  EXPECT_EQ(lit(), 13);
+  area.SetVolume(100);
+  EXPECT_EQ(lit(), 24);
+  area.SetVolume(101);
+  EXPECT_EQ(area.GetVolume(), 0) << "out of range shows as 0";
+  area.SetVolume(-1);
+  EXPECT_EQ(lit(), 1);
+  EXPECT_EQ(area.GetPreviewWindow().geometry(), QRect(15, 0, 170, 120));
+  EXPECT_EQ(area.GetPreviewWindow().GetWindowText(), u"QuelvoVideoWnd"_qs);
+}
+
+}  // namespace
