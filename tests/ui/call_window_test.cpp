@@ -184,6 +184,20 @@ TEST_F(CallWindowTest, FullScreenHidesTheBandsAndEscapeLeavesIt) {
   });
 }
 
+TEST_F(CallWindowTest, MaximisingWidensTheSmallPicturesMargins) {
+  RunCall([&] {
+    Command(cmd::MaximiseRestore);
+    testing_support::pumpUntil([&] { return dlg.isMaximized() && dlg.width() > 960; }, 2000);
+    ASSERT_TRUE(dlg.isMaximized());
+    platform::Rect area = dlg.GetVideoArea();
+    EXPECT_EQ(area, (platform::Rect{0, 24, dlg.width(), dlg.height() - 72}));
+    EXPECT_EQ(dlg.GetSmallArea(), (platform::Rect{area.right - 212, 40, area.right - 20, 184}));
+    Command(cmd::MaximiseRestore);
+    testing_support::pumpUntil([&] { return dlg.width() == 960; }, 2000);
+    EXPECT_EQ(dlg.GetSmallArea(), (platform::Rect{754, 34, 946, 178}));
+  });
+}
+
 TEST_F(CallWindowTest, StatisticsAndFilterToggles) {
   RunCall([&] {
     Fire([](auto& h) { Decoded(h, 1); });
