@@ -8,7 +8,6 @@
 
 #include "sim_devices.h"
 #include "sim_media.h"
-#include "sim_parameters.h"
 
 namespace quelvo::sim {
 namespace {
@@ -424,7 +423,7 @@ int SimEngine::queryInterface(int iid, void** inter) {
       *inter = static_cast<rtc::IVideoDeviceManager*>(new SimVideoDeviceManager(*this));
       return rtc::ERR_OK;
     case rtc::QUELVO_IID_RTC_ENGINE_PARAMETER:
-      *inter = static_cast<rtc::IRtcEngineParameter*>(new SimParameters(*this));
+      *inter = static_cast<rtc::IRtcEngineParameter*>(new sdk::EngineParameters(*this));
       return rtc::ERR_OK;
     case rtc::QUELVO_IID_MEDIA_ENGINE:
       *inter = static_cast<media::IMediaEngine*>(new SimMediaEngine(*this));
@@ -467,10 +466,11 @@ void SimEngine::setRemoteAudioMuted(bool muted) {
   remoteAudioMuted_ = muted;
 }
 
-void SimEngine::startScreenCapture(unsigned window) {
+bool SimEngine::startScreenCapture(unsigned window) {
   log_.write("screen capture of window 0x%x", window);
   std::lock_guard lock(mutex_);
   sharing_ = true;
+  return true;
 }
 
 void SimEngine::stopScreenCapture() {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/engine_log.h"
+#include "common/engine_parameters.h"
 #include "frame_painter.h"
 #include "quelvo/devices.h"
 #include "quelvo/media.h"
@@ -31,7 +32,7 @@ struct SimDeviceState {
   int playbackVolume = 200;
 };
 
-class SimEngine final : public rtc::IRtcEngine {
+class SimEngine final : public rtc::IRtcEngine, public sdk::ParameterTarget {
  public:
   SimEngine();
 
@@ -50,14 +51,17 @@ class SimEngine final : public rtc::IRtcEngine {
   int createDataStream(int* streamId, bool reliable, bool ordered) override;
   int sendStreamMessage(int streamId, const char* data, std::size_t length) override;
 
-  // Used by the parameter interface, the device managers and the media engine.
-  void setLocalAudioMuted(bool muted);
-  void setLocalVideoSent(bool sent);
-  void setRemoteAudioMuted(bool muted);
-  void startScreenCapture(unsigned window);
-  void stopScreenCapture();
-  bool openLog(const std::string& path);
-  void setVolumeIndication(int intervalMs);
+  // Used by the parameter interface.
+  void setLocalAudioMuted(bool muted) override;
+  void setLocalVideoSent(bool sent) override;
+  void setRemoteAudioMuted(bool muted) override;
+  bool startScreenCapture(unsigned window) override;
+  void stopScreenCapture() override;
+  bool openLog(const std::string& path) override;
+  void setVolumeIndication(int intervalMs) override;
+  sdk::EngineLog& log() override { return log_; }
+
+  // Used by the device managers and the media engine.
   template <typename F>
   auto withDevices(F&& f) {
     std::lock_guard lock(mutex_);
@@ -69,7 +73,6 @@ class SimEngine final : public rtc::IRtcEngine {
   int stopSpeakerTest();
   void setAudioObserver(media::IAudioFrameObserver* observer);
   void setVideoObserver(media::IVideoFrameObserver* observer);
-  sdk::EngineLog& log() { return log_; }
 
  private:
   ~SimEngine() override = default;

@@ -1,4 +1,4 @@
-#include "sim_parameters.h"
+#include "common/engine_parameters.h"
 
 #include <json-glib/json-glib.h>
 
@@ -8,9 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "sim_engine.h"
 
-namespace quelvo::sim {
+namespace quelvo::sdk {
 namespace {
 
 class OwnedString final : public util::IString {
@@ -41,12 +40,12 @@ bool isBoolean(JsonNode* node) {
 
 }  // namespace
 
-int SimParameters::unknown(const char* call, const char* key) {
+int EngineParameters::unknown(const char* call, const char* key) {
   engine_.log().write("%s: unknown key \"%s\"", call, key ? key : "(none)");
   return rtc::ERR_UNKNOWN_PARAMETER;
 }
 
-int SimParameters::setBool(const char* key, bool value) {
+int EngineParameters::setBool(const char* key, bool value) {
   if (is(key, "rtc.audio.mute_peers")) {
     engine_.setRemoteAudioMuted(value);
     return rtc::ERR_OK;
@@ -58,20 +57,19 @@ int SimParameters::setBool(const char* key, bool value) {
   return unknown("setBool", key);
 }
 
-int SimParameters::setInt(const char* key, int value) {
+int EngineParameters::setInt(const char* key, int value) {
   (void)value;
   return unknown("setInt", key);
 }
 
-int SimParameters::setUInt(const char* key, unsigned int value) {
+int EngineParameters::setUInt(const char* key, unsigned int value) {
   if (is(key, "che.video.start_screen_capture")) {
-    engine_.startScreenCapture(value);
-    return rtc::ERR_OK;
+    return engine_.startScreenCapture(value) ? rtc::ERR_OK : rtc::ERR_INVALID_PARAMETER_VALUE;
   }
   return unknown("setUInt", key);
 }
 
-int SimParameters::setString(const char* key, const char* value) {
+int EngineParameters::setString(const char* key, const char* value) {
   if (is(key, "rtc.log_file")) {
     if (!value || !*value || !engine_.openLog(value)) return rtc::ERR_INVALID_PARAMETER_VALUE;
     return rtc::ERR_OK;
@@ -79,7 +77,7 @@ int SimParameters::setString(const char* key, const char* value) {
   return unknown("setString", key);
 }
 
-int SimParameters::setObject(const char* key, const char* jsonValue) {
+int EngineParameters::setObject(const char* key, const char* jsonValue) {
   if (!is(key, "che.audio.volume_indication")) return unknown("setObject", key);
   JsonParserPtr parser(json_parser_new(), g_object_unref);
   JsonObject* object = parseObject(jsonValue, parser);
@@ -92,12 +90,12 @@ int SimParameters::setObject(const char* key, const char* jsonValue) {
 }
 
 // Every key of the object must be known and a boolean; otherwise nothing is applied.
-int SimParameters::setParameters(const char* jsonText) {
-  static const std::map<std::string, std::function<void(SimEngine&, bool)>> kSwitches = {
-      {"rtc.audio.mute_me", [](SimEngine& e, bool v) { e.setLocalAudioMuted(v); }},
-      {"che.audio.mute_me", [](SimEngine& e, bool v) { e.setLocalAudioMuted(v); }},
-      {"rtc.video.mute_me", [](SimEngine& e, bool v) { e.setLocalVideoSent(!v); }},
-      {"che.video.local.send", [](SimEngine& e, bool v) { e.setLocalVideoSent(v); }},
+int EngineParameters::setParameters(const char* jsonText) {
+  static const std::map<std::string, std::function<void(ParameterTarget&, bool)>> kSwitches = {
+      {"rtc.audio.mute_me", [](ParameterTarget& e, bool v) { e.setLocalAudioMuted(v); }},
+      {"che.audio.mute_me", [](ParameterTarget& e, bool v) { e.setLocalAudioMuted(v); }},
+      {"rtc.video.mute_me", [](ParameterTarget& e, bool v) { e.setLocalVideoSent(!v); }},
+      {"che.video.local.send", [](ParameterTarget& e, bool v) { e.setLocalVideoSent(v); }},
   };
   JsonParserPtr parser(json_parser_new(), g_object_unref);
   JsonObject* object = parseObject(jsonText, parser);
@@ -122,10 +120,10 @@ int SimParameters::setParameters(const char* jsonText) {
   return result;
 }
 
-int SimParameters::convertPath(const char* filePath, util::IString** converted) {
+int EngineParameters::convertPath(const char* filePath, util::IString** converted) {
   if (!filePath || !*filePath || !converted) return rtc::ERR_INVALID_ARGUMENT;
   *converted = new OwnedString(filePath);
   return rtc::ERR_OK;
 }
 
-}  // namespace quelvo::sim
+}  // namespace quelvo::sdk
