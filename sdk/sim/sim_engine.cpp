@@ -6,7 +6,6 @@
 #include <fstream>
 #include <vector>
 
-#include "sim_devices.h"
 #include "sim_media.h"
 
 namespace quelvo::sim {
@@ -417,10 +416,10 @@ int SimEngine::queryInterface(int iid, void** inter) {
   if (!inter) return rtc::ERR_INVALID_ARGUMENT;
   switch (iid) {
     case rtc::QUELVO_IID_AUDIO_DEVICE_MANAGER:
-      *inter = static_cast<rtc::IAudioDeviceManager*>(new SimAudioDeviceManager(*this));
+      *inter = static_cast<rtc::IAudioDeviceManager*>(new sdk::AudioDeviceManager(*this));
       return rtc::ERR_OK;
     case rtc::QUELVO_IID_VIDEO_DEVICE_MANAGER:
-      *inter = static_cast<rtc::IVideoDeviceManager*>(new SimVideoDeviceManager(*this));
+      *inter = static_cast<rtc::IVideoDeviceManager*>(new sdk::VideoDeviceManager(*this));
       return rtc::ERR_OK;
     case rtc::QUELVO_IID_RTC_ENGINE_PARAMETER:
       *inter = static_cast<rtc::IRtcEngineParameter*>(new sdk::EngineParameters(*this));
@@ -482,6 +481,44 @@ bool SimEngine::openLog(const std::string& path) { return log_.open(path); }
 
 void SimEngine::setVolumeIndication(int intervalMs) { log_.write("volume indication every %d ms", intervalMs); }
 
+std::vector<sdk::DeviceEntry> SimEngine::devices(sdk::DeviceKind kind) {
+  switch (kind) {
+    case sdk::DeviceKind::Microphone:
+      return {{"Simulated microphone", "sim-mic-0"}, {"Simulated headset microphone", "sim-mic-1"}};
+    case sdk::DeviceKind::Speaker:
+      return {{"Simulated speakers", "sim-speaker-0"}, {"Simulated headphones", "sim-speaker-1"}};
+    case sdk::DeviceKind::Camera:
+      return {{"Simulated camera", "sim-camera-0"}};
+  }
+  return {};
+}
+
+std::string SimEngine::currentDevice(sdk::DeviceKind kind) {
+  std::lock_guard lock(mutex_);
+  auto it = currentDevices_.find(kind);
+  return it != currentDevices_.end() ? it->second : devices(kind).front().id;
+}
+
+bool SimEngine::chooseDevice(sdk::DeviceKind kind, const std::string& id) {
+  for (const sdk::DeviceEntry& device : devices(kind)) {
+    if (device.id != id) continue;
+    std::lock_guard lock(mutex_);
+    currentDevices_[kind] = id;
+    return true;
+  }
+  return false;
+}
+
+int SimEngine::volume(sdk::DeviceKind kind) {
+  std::lock_guard lock(mutex_);
+  return volumes_[kind];
+}
+
+void SimEngine::setVolume(sdk::DeviceKind kind, int volume) {
+  std::lock_guard lock(mutex_);
+  volumes_[kind] = volume;
+}
+
 int SimEngine::startMicrophoneTest(int intervalMs) {
   if (intervalMs < 10) return rtc::ERR_INVALID_ARGUMENT;
   unsigned run;
@@ -509,7 +546,7 @@ void SimEngine::microphoneLevelTick(unsigned run, int intervalMs) {
     if (!microphoneTesting_ || run != microphoneRun_) return;
     // A level that swells and fades like speech, scaled by the recording volume.
     double t = std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
-    volume = static_cast<int>((0.5 + 0.5 * std::sin(t * 2.0)) * devices_.recordingVolume);
+    volume = static_cast<int>((0.5 + 0.5 * std::sin(t * 2.0)) * volumes_[sdk::DeviceKind::Microphone]);
   }
   rtc::AudioVolumeInfo speaker{0, static_cast<unsigned>(volume)};
   notify([&](auto& h) { h.onAudioVolumeIndication(&speaker, 1, volume); });

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/engine_log.h"
+#include "common/device_managers.h"
 #include "common/engine_parameters.h"
 #include "frame_painter.h"
 #include "quelvo/devices.h"
@@ -23,16 +24,7 @@
 
 namespace quelvo::sim {
 
-// What the device managers may read and change; kept by the engine under its lock.
-struct SimDeviceState {
-  std::string recordingId = "sim-mic-0";
-  std::string playbackId = "sim-speaker-0";
-  std::string cameraId = "sim-camera-0";
-  int recordingVolume = 200;
-  int playbackVolume = 200;
-};
-
-class SimEngine final : public rtc::IRtcEngine, public sdk::ParameterTarget {
+class SimEngine final : public rtc::IRtcEngine, public sdk::ParameterTarget, public sdk::DeviceTarget {
  public:
   SimEngine();
 
@@ -61,16 +53,18 @@ class SimEngine final : public rtc::IRtcEngine, public sdk::ParameterTarget {
   void setVolumeIndication(int intervalMs) override;
   sdk::EngineLog& log() override { return log_; }
 
-  // Used by the device managers and the media engine.
-  template <typename F>
-  auto withDevices(F&& f) {
-    std::lock_guard lock(mutex_);
-    return f(devices_);
-  }
-  int startMicrophoneTest(int intervalMs);
-  int stopMicrophoneTest();
-  int startSpeakerTest(const char* path);
-  int stopSpeakerTest();
+  // Used by the device managers: two microphones, two speakers and one camera, all generated.
+  std::vector<sdk::DeviceEntry> devices(sdk::DeviceKind kind) override;
+  std::string currentDevice(sdk::DeviceKind kind) override;
+  bool chooseDevice(sdk::DeviceKind kind, const std::string& id) override;
+  int volume(sdk::DeviceKind kind) override;
+  void setVolume(sdk::DeviceKind kind, int volume) override;
+  int startMicrophoneTest(int intervalMs) override;
+  int stopMicrophoneTest() override;
+  int startSpeakerTest(const char* path) override;
+  int stopSpeakerTest() override;
+
+  // Used by the media engine.
   void setAudioObserver(media::IAudioFrameObserver* observer);
   void setVideoObserver(media::IVideoFrameObserver* observer);
 
@@ -138,7 +132,8 @@ class SimEngine final : public rtc::IRtcEngine, public sdk::ParameterTarget {
   bool localVideoSent_ = true;
   bool remoteAudioMuted_ = false;
   int nextStreamId_ = 1;
-  SimDeviceState devices_;
+  std::map<sdk::DeviceKind, std::string> currentDevices_;
+  std::map<sdk::DeviceKind, int> volumes_{{sdk::DeviceKind::Microphone, 200}, {sdk::DeviceKind::Speaker, 200}};
   bool microphoneTesting_ = false;
   unsigned microphoneRun_ = 0;
   bool speakerTesting_ = false;

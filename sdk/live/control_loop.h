@@ -1,0 +1,39 @@
+// The live engine's control thread: a GLib main loop of its own. Bus messages, timers and every
+// callback to the program's event handler run here.
+#pragma once
+
+#include <glib.h>
+
+#include <functional>
+#include <thread>
+
+namespace quelvo::live {
+
+class ControlLoop {
+ public:
+  ControlLoop();
+  ~ControlLoop();  // stops the loop and joins the thread; queued work is dropped
+  ControlLoop(const ControlLoop&) = delete;
+  ControlLoop& operator=(const ControlLoop&) = delete;
+
+  GMainContext* context() const { return context_; }
+  // Runs task on the control thread, soon.
+  void post(std::function<void()> task);
+  // Runs task on the control thread after delayMs; the returned source id can be removed.
+  unsigned after(unsigned delayMs, std::function<void()> task);
+  // Calls task every intervalMs until it returns false or cancel(id).
+  unsigned every(unsigned intervalMs, std::function<bool()> task);
+  void cancel(unsigned sourceId);
+  // Runs task on the control thread and waits for it (at once when already there).
+  void runAndWait(const std::function<void()>& task);
+  bool onLoopThread() const { return std::this_thread::get_id() == thread_.get_id(); }
+
+ private:
+  unsigned attach(GSource* source, std::function<bool()> task);
+
+  GMainContext* context_;
+  GMainLoop* loop_;
+  std::thread thread_;
+};
+
+}  // namespace quelvo::live

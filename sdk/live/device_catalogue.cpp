@@ -1,0 +1,108 @@
+#include "device_catalogue.h"
+
+namespace quelvo::live {
+namespace {
+
+const char* ClassOf(DeviceKind kind) {
+  switch (kind) {
+    case DeviceKind::Microphone: return "Audio/Source";
+    case DeviceKind::Speaker: return "Audio/Sink";
+    case DeviceKind::Camera: return "Video/Source";
+  }
+  return "";
+}
+
+LiveDevice Synthetic(DeviceKind kind) {
+  switch (kind) {
+    case DeviceKind::Microphone: return {"Test tone", "synthetic-microphone"};
+    case DeviceKind::Speaker: return {"Null speaker", "synthetic-speaker"};
+    case DeviceKind::Camera: return {"Test pattern", "synthetic-camera"};
+  }
+  return {};
+}
+
+GstElement* SyntheticElement(DeviceKind kind) {
+  switch (kind) {
+    case DeviceKind::Microphone: {
+      GstElement* tone = gst_element_factory_make("audiotestsrc", nullptr);
+      g_object_set(tone, "is-live", TRUE, "freq", 440.0, "volume", 0.3, nullptr);
+      return tone;
+    }
+    case DeviceKind::Speaker: {
+      GstElement* sink = gst_element_factory_make("fakesink", nullptr);
+      g_object_set(sink, "sync", TRUE, nullptr);
+      return sink;
+    }
+    case DeviceKind::Camera: {
+      GstElement* pattern = gst_element_factory_make("videotestsrc", nullptr);
+      g_object_set(pattern, "is-live", TRUE, nullptr);
+      gst_util_set_object_arg(G_OBJECT(pattern), "pattern", "ball");
+      return pattern;
+    }
+  }
+  return nullptr;
+}
+
+// The device's own id: its node or path where it has one, else its name.
+std::string IdOf(GstDevice* device) {
+  std::string id;
+  if (GstStructure* properties = gst_device_get_properties(device)) {
+    for (const char* key : {"node.name", "device.name", "api.v4l2.path", "device.path"}) {
+      if (const char* value = gst_structure_get_string(properties, key)) {
+        id = value;
+        break;
+      }
+    }
+    gst_structure_free(properties);
+  }
+  if (id.empty()) {
+    gchar* name = gst_device_get_display_name(device);
+    id = name ? name : "";
+    g_free(name);
+  }
+  return id;
+}
+
+}  // namespace
+
+DeviceCatalogue::DeviceCatalogue() : monitor_(gst_device_monitor_new()) {
+  for (DeviceKind kind : {DeviceKind::Microphone, DeviceKind::Speaker, DeviceKind::Camera})
+    gst_device_monitor_add_filter(monitor_, ClassOf(kind), nullptr);
+}
+
+DeviceCatalogue::~DeviceCatalogue() { gst_object_unref(monitor_); }
+
+std::vector<GstDevice*> DeviceCatalogue::realDevices(DeviceKind kind) {
+  std::vector<GstDevice*> devices;
+  GList* all = gst_device_monitor_get_devices(monitor_);
+  for (GList* item = all; item; item = item->next) {
+    auto* device = GST_DEVICE(item->data);
+    if (gst_device_has_classes(device, ClassOf(kind))) devices.push_back(GST_DEVICE(gst_object_ref(device)));
+  }
+  g_list_free_full(all, gst_object_unref);
+  return devices;
+}
+
+std::vector<LiveDevice> DeviceCatalogue::list(DeviceKind kind) {
+  std::vector<LiveDevice> devices;
+  for (GstDevice* device : realDevices(kind)) {
+    gchar* name = gst_device_get_display_name(device);
+    devices.push_back({name ? name : "", IdOf(device)});
+    g_free(name);
+    gst_object_unref(device);
+  }
+  if (devices.empty()) devices.push_back(Synthetic(kind));
+  return devices;
+}
+
+GstElement* DeviceCatalogue::createElement(DeviceKind kind, const std::string& id) {
+  if (id == Synthetic(kind).id) return SyntheticElement(kind);
+  GstElement* element = nullptr;
+  for (GstDevice* device : realDevices(kind)) {
+    if (!element && IdOf(device) == id) element = gst_device_create_element(device, nullptr);
+    gst_object_unref(device);
+  }
+  return element;
+}
+
+}  // namespace quelvo::live

@@ -1,0 +1,106 @@
+#include "local_video.h"
+
+#include <gst/app/gstappsink.h>
+#include <gst/video/video.h>
+
+#include <cstring>
+
+namespace quelvo::live {
+
+bool LocalVideo::start(GstElement* source, int width, int height, int fps, GMainContext* control,
+                       FrameHandler onFrame, ErrorHandler onError) {
+  stop();
+  gst_object_ref_sink(source);
+  onFrame_ = std::move(onFrame);
+  onError_ = std::move(onError);
+  pipeline_ = gst_pipeline_new("local-video");
+  GstElement* convert = gst_element_factory_make("videoconvert", nullptr);
+  GstElement* scale = gst_element_factory_make("videoscale", nullptr);
+  GstElement* rate = gst_element_factory_make("videorate", nullptr);
+  GstElement* filter = gst_element_factory_make("capsfilter", nullptr);
+  GstElement* sink = gst_element_factory_make("appsink", nullptr);
+  GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420", "width", G_TYPE_INT, width,
+                                      "height", G_TYPE_INT, height, "framerate", GST_TYPE_FRACTION, fps, 1,
+                                      "pixel-aspect-ratio", GST_TYPE_FRACTION, 1, 1, nullptr);
+  g_object_set(filter, "caps", caps, nullptr);
+  gst_caps_unref(caps);
+  // Only the newest frame matters: never queue behind a slow receiver.
+  g_object_set(sink, "emit-signals", TRUE, "max-buffers", 1, "drop", TRUE, "sync", FALSE, nullptr);
+  g_signal_connect(sink, "new-sample", G_CALLBACK(OnSample), this);
+  gst_bin_add_many(GST_BIN(pipeline_), source, convert, scale, rate, filter, sink, nullptr);
+  gst_object_unref(source);
+  if (!gst_element_link_many(source, convert, scale, rate, filter, sink, nullptr)) {
+    stop();
+    return false;
+  }
+  GstBus* bus = gst_element_get_bus(pipeline_);
+  busWatch_ = gst_bus_create_watch(bus);
+  g_source_set_callback(busWatch_, reinterpret_cast<GSourceFunc>(OnBusMessage), this, nullptr);
+  g_source_attach(busWatch_, control);
+  gst_object_unref(bus);
+  if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+    stop();
+    return false;
+  }
+  return true;
+}
+
+void LocalVideo::stop() {
+  if (!pipeline_) return;
+  // Setting NULL waits for the streaming thread, so no frame is handed over afterwards.
+  gst_element_set_state(pipeline_, GST_STATE_NULL);
+  if (busWatch_) {
+    g_source_destroy(busWatch_);
+    g_source_unref(busWatch_);
+    busWatch_ = nullptr;
+  }
+  gst_object_unref(pipeline_);
+  pipeline_ = nullptr;
+}
+
+GstFlowReturn LocalVideo::OnSample(GstElement* sink, gpointer data) {
+  auto* self = static_cast<LocalVideo*>(data);
+  GstSample* sample = gst_app_sink_pull_sample(GST_APP_SINK(sink));
+  if (!sample) return GST_FLOW_EOS;
+  GstVideoInfo info;
+  GstVideoFrame mapped;
+  if (gst_video_info_from_caps(&info, gst_sample_get_caps(sample)) &&
+      gst_video_frame_map(&mapped, &info, gst_sample_get_buffer(sample), GST_MAP_READ)) {
+    // A copy the observers may change, with tight strides.
+    int width = GST_VIDEO_INFO_WIDTH(&info), height = GST_VIDEO_INFO_HEIGHT(&info);
+    int chromaWidth = (width + 1) / 2, chromaHeight = (height + 1) / 2;
+    self->frame_.resize(static_cast<std::size_t>(width) * height + 2 * static_cast<std::size_t>(chromaWidth) * chromaHeight);
+    std::uint8_t* planes[3] = {self->frame_.data(), self->frame_.data() + width * height,
+                               self->frame_.data() + width * height + chromaWidth * chromaHeight};
+    const int strides[3] = {width, chromaWidth, chromaWidth};
+    const int rows[3] = {height, chromaHeight, chromaHeight};
+    for (int p = 0; p < 3; ++p) {
+      auto* source = static_cast<const std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&mapped, p));
+      int sourceStride = GST_VIDEO_FRAME_PLANE_STRIDE(&mapped, p);
+      for (int row = 0; row < rows[p]; ++row)
+        std::memcpy(planes[p] + row * strides[p], source + row * sourceStride, static_cast<std::size_t>(strides[p]));
+    }
+    gst_video_frame_unmap(&mapped);
+    GstClockTime pts = GST_BUFFER_PTS(gst_sample_get_buffer(sample));
+    media::IVideoFrameObserver::VideoFrame frame{width,     height,    strides[0], strides[1], strides[2],
+                                                 planes[0], planes[1], planes[2],  0,
+                                                 GST_CLOCK_TIME_IS_VALID(pts) ? static_cast<std::int64_t>(pts / GST_MSECOND) : 0};
+    self->onFrame_(frame);
+  }
+  gst_sample_unref(sample);
+  return GST_FLOW_OK;
+}
+
+gboolean LocalVideo::OnBusMessage(GstBus*, GstMessage* message, gpointer data) {
+  auto* self = static_cast<LocalVideo*>(data);
+  if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+    GError* error = nullptr;
+    gst_message_parse_error(message, &error, nullptr);
+    std::string why = error ? error->message : "unknown error";
+    if (error) g_error_free(error);
+    self->onError_(why);
+  }
+  return G_SOURCE_CONTINUE;
+}
+
+}  // namespace quelvo::live
