@@ -3,11 +3,13 @@
 #include <cstring>
 
 #include "quelvo/rtc_engine.h"
+#include "live/live_engine.h"
 #include "sim/sim_engine.h"
 
 quelvo::rtc::IRtcEngine* createRtcEngine() {
   const char* backend = std::getenv("QUELVO_ENGINE");
   if (!backend || !*backend || std::strcmp(backend, "sim") == 0) return new quelvo::sim::SimEngine();
-  std::fprintf(stderr, "QuelvoVideo: unknown engine backend \"%s\" in QUELVO_ENGINE (known: sim)\n", backend);
+  if (std::strcmp(backend, "live") == 0) return new quelvo::live::LiveEngine();
+  std::fprintf(stderr, "QuelvoVideo: unknown engine backend \"%s\" in QUELVO_ENGINE (known: sim, live)\n", backend);
   return nullptr;
 }

@@ -1,6 +1,8 @@
 #include "device_catalogue.h"
 
 namespace quelvo::live {
+
+using sdk::DeviceKind;
 namespace {
 
 const char* ClassOf(DeviceKind kind) {
@@ -12,7 +14,7 @@ const char* ClassOf(DeviceKind kind) {
   return "";
 }
 
-LiveDevice Synthetic(DeviceKind kind) {
+sdk::DeviceEntry Synthetic(DeviceKind kind) {
   switch (kind) {
     case DeviceKind::Microphone: return {"Test tone", "synthetic-microphone"};
     case DeviceKind::Speaker: return {"Null speaker", "synthetic-speaker"};
@@ -46,6 +48,14 @@ GstElement* SyntheticElement(DeviceKind kind) {
 // The device's own id: its node or path where it has one, else its name.
 std::string IdOf(GstDevice* device) {
   std::string id;
+  // PulseAudio devices name their node in a property of their own.
+  if (g_object_class_find_property(G_OBJECT_GET_CLASS(device), "internal-name")) {
+    gchar* internal = nullptr;
+    g_object_get(device, "internal-name", &internal, nullptr);
+    id = internal ? internal : "";
+    g_free(internal);
+    if (!id.empty()) return id;
+  }
   if (GstStructure* properties = gst_device_get_properties(device)) {
     for (const char* key : {"node.name", "device.name", "api.v4l2.path", "device.path"}) {
       if (const char* value = gst_structure_get_string(properties, key)) {
@@ -83,8 +93,8 @@ std::vector<GstDevice*> DeviceCatalogue::realDevices(DeviceKind kind) {
   return devices;
 }
 
-std::vector<LiveDevice> DeviceCatalogue::list(DeviceKind kind) {
-  std::vector<LiveDevice> devices;
+std::vector<sdk::DeviceEntry> DeviceCatalogue::list(DeviceKind kind) {
+  std::vector<sdk::DeviceEntry> devices;
   for (GstDevice* device : realDevices(kind)) {
     gchar* name = gst_device_get_display_name(device);
     devices.push_back({name ? name : "", IdOf(device)});

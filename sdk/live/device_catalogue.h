@@ -8,14 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "common/device_managers.h"
+
 namespace quelvo::live {
 
-enum class DeviceKind { Microphone, Speaker, Camera };
-
-struct LiveDevice {
-  std::string name;  // UTF-8, for people
-  std::string id;    // UTF-8, stable while the device is plugged in
-};
+using sdk::DeviceKind;
 
 class DeviceCatalogue {
  public:
@@ -25,7 +22,7 @@ class DeviceCatalogue {
   DeviceCatalogue& operator=(const DeviceCatalogue&) = delete;
 
   // A fresh look at the devices of a kind, the synthetic one when there is no real one.
-  std::vector<LiveDevice> list(DeviceKind kind);
+  std::vector<sdk::DeviceEntry> list(DeviceKind kind);
   // An element that captures from (or plays to) the device; nullptr when the id is not known.
   GstElement* createElement(DeviceKind kind, const std::string& id);
 

@@ -1,3 +1,5 @@
+// The level element still reports its channels in a GValueArray, which GLib has deprecated.
+#define GLIB_DISABLE_DEPRECATION_WARNINGS
 #include "device_tests.h"
 
 #include <algorithm>
@@ -15,38 +17,6 @@ GstElement* Make(const char* factory, const char* name = nullptr) { return gst_e
 int VolumeFromDecibels(double decibels) {
   if (!std::isfinite(decibels)) return 0;
   return static_cast<int>(std::lround(std::clamp((decibels + 60.0) / 60.0, 0.0, 1.0) * 255));
-}
-
-bool WatchedPipeline::start(GstElement* pipeline, GMainContext* control, MessageHandler onMessage) {
-  stop();
-  pipeline_ = pipeline;
-  onMessage_ = std::move(onMessage);
-  GstBus* bus = gst_element_get_bus(pipeline_);
-  watch_ = gst_bus_create_watch(bus);
-  g_source_set_callback(watch_, reinterpret_cast<GSourceFunc>(OnBusMessage), this, nullptr);
-  g_source_attach(watch_, control);
-  gst_object_unref(bus);
-  if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-    stop();
-    return false;
-  }
-  return true;
-}
-
-void WatchedPipeline::stop() {
-  if (!pipeline_) return;
-  gst_element_set_state(pipeline_, GST_STATE_NULL);
-  g_source_destroy(watch_);
-  g_source_unref(watch_);
-  watch_ = nullptr;
-  gst_object_unref(pipeline_);
-  pipeline_ = nullptr;
-}
-
-gboolean WatchedPipeline::OnBusMessage(GstBus*, GstMessage* message, gpointer data) {
-  auto* self = static_cast<WatchedPipeline*>(data);
-  if (self->onMessage_) self->onMessage_(message);
-  return G_SOURCE_CONTINUE;
 }
 
 bool MicrophoneTest::start(GstElement* source, int gain, int intervalMs, GMainContext* control, LevelHandler onLevel) {
@@ -70,11 +40,9 @@ bool MicrophoneTest::start(GstElement* source, int gain, int intervalMs, GMainCo
     const GValue* rms = gst_structure_get_value(s, "rms");
     double loudest = -INFINITY;
     if (rms && G_VALUE_HOLDS(rms, G_TYPE_VALUE_ARRAY)) {
-      G_GNUC_BEGIN_IGNORE_DEPRECATIONS
       auto* channels = static_cast<GValueArray*>(g_value_get_boxed(rms));
       for (guint i = 0; channels && i < channels->n_values; ++i)
         loudest = std::max(loudest, g_value_get_double(g_value_array_get_nth(channels, i)));
-      G_GNUC_END_IGNORE_DEPRECATIONS
     }
     onLevel(VolumeFromDecibels(loudest));
   });

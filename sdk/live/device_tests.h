@@ -7,25 +7,9 @@
 #include <functional>
 #include <string>
 
+#include "watched_pipeline.h"
+
 namespace quelvo::live {
-
-// A pipeline with a watch of its bus on the control context; stopping waits for its threads.
-class WatchedPipeline {
- public:
-  using MessageHandler = std::function<void(GstMessage*)>;
-  ~WatchedPipeline() { stop(); }
-  // Takes over pipeline and plays it; false (and nothing running) when it cannot start.
-  bool start(GstElement* pipeline, GMainContext* control, MessageHandler onMessage);
-  void stop();
-  bool running() const { return pipeline_ != nullptr; }
-  GstElement* pipeline() const { return pipeline_; }
-
- private:
-  static gboolean OnBusMessage(GstBus*, GstMessage* message, gpointer self);
-  GstElement* pipeline_ = nullptr;
-  GSource* watch_ = nullptr;
-  MessageHandler onMessage_;
-};
 
 class MicrophoneTest {
  public:

@@ -10,10 +10,9 @@ namespace quelvo::live {
 bool LocalVideo::start(GstElement* source, int width, int height, int fps, GMainContext* control,
                        FrameHandler onFrame, ErrorHandler onError) {
   stop();
-  gst_object_ref_sink(source);
   onFrame_ = std::move(onFrame);
   onError_ = std::move(onError);
-  pipeline_ = gst_pipeline_new("local-video");
+  GstElement* pipeline = gst_pipeline_new("local-video");
   GstElement* convert = gst_element_factory_make("videoconvert", nullptr);
   GstElement* scale = gst_element_factory_make("videoscale", nullptr);
   GstElement* rate = gst_element_factory_make("videorate", nullptr);
@@ -27,35 +26,19 @@ bool LocalVideo::start(GstElement* source, int width, int height, int fps, GMain
   // Only the newest frame matters: never queue behind a slow receiver.
   g_object_set(sink, "emit-signals", TRUE, "max-buffers", 1, "drop", TRUE, "sync", FALSE, nullptr);
   g_signal_connect(sink, "new-sample", G_CALLBACK(OnSample), this);
-  gst_bin_add_many(GST_BIN(pipeline_), source, convert, scale, rate, filter, sink, nullptr);
-  gst_object_unref(source);
+  gst_bin_add_many(GST_BIN(pipeline), source, convert, scale, rate, filter, sink, nullptr);
   if (!gst_element_link_many(source, convert, scale, rate, filter, sink, nullptr)) {
-    stop();
+    gst_object_unref(pipeline);
     return false;
   }
-  GstBus* bus = gst_element_get_bus(pipeline_);
-  busWatch_ = gst_bus_create_watch(bus);
-  g_source_set_callback(busWatch_, reinterpret_cast<GSourceFunc>(OnBusMessage), this, nullptr);
-  g_source_attach(busWatch_, control);
-  gst_object_unref(bus);
-  if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-    stop();
-    return false;
-  }
-  return true;
-}
-
-void LocalVideo::stop() {
-  if (!pipeline_) return;
-  // Setting NULL waits for the streaming thread, so no frame is handed over afterwards.
-  gst_element_set_state(pipeline_, GST_STATE_NULL);
-  if (busWatch_) {
-    g_source_destroy(busWatch_);
-    g_source_unref(busWatch_);
-    busWatch_ = nullptr;
-  }
-  gst_object_unref(pipeline_);
-  pipeline_ = nullptr;
+  return pipeline_.start(pipeline, control, [this](GstMessage* message) {
+    if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_ERROR) return;
+    GError* error = nullptr;
+    gst_message_parse_error(message, &error, nullptr);
+    std::string why = error ? error->message : "unknown error";
+    if (error) g_error_free(error);
+    onError_(why);
+  });
 }
 
 GstFlowReturn LocalVideo::OnSample(GstElement* sink, gpointer data) {
@@ -89,18 +72,6 @@ GstFlowReturn LocalVideo::OnSample(GstElement* sink, gpointer data) {
   }
   gst_sample_unref(sample);
   return GST_FLOW_OK;
-}
-
-gboolean LocalVideo::OnBusMessage(GstBus*, GstMessage* message, gpointer data) {
-  auto* self = static_cast<LocalVideo*>(data);
-  if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
-    GError* error = nullptr;
-    gst_message_parse_error(message, &error, nullptr);
-    std::string why = error ? error->message : "unknown error";
-    if (error) g_error_free(error);
-    self->onError_(why);
-  }
-  return G_SOURCE_CONTINUE;
 }
 
 }  // namespace quelvo::live

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "quelvo/media.h"
+#include "watched_pipeline.h"
 
 namespace quelvo::live {
 
@@ -29,15 +30,13 @@ class LocalVideo {
   bool start(GstElement* source, int width, int height, int fps, GMainContext* control, FrameHandler onFrame,
              ErrorHandler onError);
   // Stops and waits until no frame is being handed over any more.
-  void stop();
-  bool running() const { return pipeline_ != nullptr; }
+  void stop() { pipeline_.stop(); }
+  bool running() const { return pipeline_.running(); }
 
  private:
   static GstFlowReturn OnSample(GstElement* sink, gpointer self);
-  static gboolean OnBusMessage(GstBus* bus, GstMessage* message, gpointer self);
 
-  GstElement* pipeline_ = nullptr;
-  GSource* busWatch_ = nullptr;
+  WatchedPipeline pipeline_;
   FrameHandler onFrame_;
   ErrorHandler onError_;
   std::vector<std::uint8_t> frame_;  // streaming thread only

@@ -6,7 +6,6 @@
 #include <fstream>
 #include <vector>
 
-#include "sim_media.h"
 
 namespace quelvo::sim {
 namespace {
@@ -425,7 +424,7 @@ int SimEngine::queryInterface(int iid, void** inter) {
       *inter = static_cast<rtc::IRtcEngineParameter*>(new sdk::EngineParameters(*this));
       return rtc::ERR_OK;
     case rtc::QUELVO_IID_MEDIA_ENGINE:
-      *inter = static_cast<media::IMediaEngine*>(new SimMediaEngine(*this));
+      *inter = static_cast<media::IMediaEngine*>(new sdk::MediaEngine(*this));
       return rtc::ERR_OK;
     default:
       *inter = nullptr;

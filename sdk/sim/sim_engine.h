@@ -15,6 +15,7 @@
 #include "common/engine_log.h"
 #include "common/device_managers.h"
 #include "common/engine_parameters.h"
+#include "common/media_engine.h"
 #include "frame_painter.h"
 #include "quelvo/devices.h"
 #include "quelvo/media.h"
@@ -24,7 +25,8 @@
 
 namespace quelvo::sim {
 
-class SimEngine final : public rtc::IRtcEngine, public sdk::ParameterTarget, public sdk::DeviceTarget {
+class SimEngine final : public rtc::IRtcEngine, public sdk::ParameterTarget, public sdk::DeviceTarget,
+                        public sdk::ObserverTarget {
  public:
   SimEngine();
 
@@ -65,8 +67,8 @@ class SimEngine final : public rtc::IRtcEngine, public sdk::ParameterTarget, pub
   int stopSpeakerTest() override;
 
   // Used by the media engine.
-  void setAudioObserver(media::IAudioFrameObserver* observer);
-  void setVideoObserver(media::IVideoFrameObserver* observer);
+  void setAudioObserver(media::IAudioFrameObserver* observer) override;
+  void setVideoObserver(media::IVideoFrameObserver* observer) override;
 
  private:
   ~SimEngine() override = default;

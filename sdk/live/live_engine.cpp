@@ -1,0 +1,315 @@
+#include "live_engine.h"
+
+#include <gst/gst.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+
+#include "quelvo/video_view.h"
+
+namespace quelvo::live {
+namespace {
+
+constexpr std::size_t kMaxNameBytes = 127;
+
+long long NowUs() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+bool ValidRenderMode(int mode) { return mode == rtc::RENDER_MODE_HIDDEN || mode == rtc::RENDER_MODE_FIT; }
+
+int VolumeSlot(sdk::DeviceKind kind) { return kind == sdk::DeviceKind::Speaker ? 1 : 0; }
+
+}  // namespace
+
+LiveEngine::LiveEngine() {
+  static std::once_flag initialised;
+  std::call_once(initialised, [] { gst_init(nullptr, nullptr); });
+  loop_.runAndWait([this] { catalogue_ = std::make_unique<DeviceCatalogue>(); });
+}
+
+LiveEngine::~LiveEngine() = default;
+
+void LiveEngine::release() {
+  loop_.runAndWait([this] {
+    video_.stop();
+    microphoneTest_.stop();
+    speakerTest_.stop();
+    if (statsTimer_) loop_.cancel(statsTimer_);
+    catalogue_.reset();
+  });
+  handler_.store(nullptr);
+  delete this;
+}
+
+int LiveEngine::refuse(int code, const char* why) {
+  log_.write("refused (%d): %s", code, why);
+  std::string text = why;
+  loop_.post([this, code, text] { notify([&](auto& h) { h.onError(code, text.c_str()); }); });
+  return code;
+}
+
+int LiveEngine::initialize(const rtc::RtcEngineContext& context) {
+  if (!context.eventHandler) return rtc::ERR_INVALID_ARGUMENT;
+  std::size_t appIdBytes = context.appId ? std::strlen(context.appId) : 0;
+  appIdValid_ = appIdBytes > 0 && appIdBytes <= kMaxNameBytes;
+  handler_.store(context.eventHandler);
+  // The application id is a credential: only its presence goes into the log.
+  log_.write("initialize: live engine, GStreamer %s, application id %s", gst_version_string(),
+             appIdValid_ ? "given" : "missing or too long");
+  return appIdValid_ ? rtc::ERR_OK : rtc::ERR_INVALID_APP_ID;
+}
+
+int LiveEngine::enableVideo() { return rtc::ERR_OK; }
+
+int LiveEngine::enableLastmileTest() {
+  // Without a channel server the quality of the last mile cannot be known.
+  loop_.after(500, [this] { notify([](auto& h) { h.onLastmileQuality(rtc::QUALITY_UNKNOWN); }); });
+  return rtc::ERR_OK;
+}
+
+int LiveEngine::setVideoProfile(int profile, bool swapWidthAndHeight) {
+  rtc::VideoProfileSize size{};
+  if (!rtc::videoProfileSize(profile, size)) return rtc::ERR_INVALID_ARGUMENT;
+  bool ok = true;
+  loop_.runAndWait([&] {
+    profile_ = profile;
+    swapProfile_ = swapWidthAndHeight;
+    if (previewing_) ok = restartPreview();
+  });
+  return ok ? rtc::ERR_OK : rtc::ERR_FAILED;
+}
+
+int LiveEngine::setupLocalVideo(const rtc::VideoCanvas& canvas) {
+  if (canvas.view && !ValidRenderMode(canvas.renderMode)) return rtc::ERR_INVALID_ARGUMENT;
+  std::lock_guard lock(canvasMutex_);
+  localCanvas_ = canvas;
+  return rtc::ERR_OK;
+}
+
+int LiveEngine::setupRemoteVideo(const rtc::VideoCanvas& canvas) {
+  if (canvas.uid == 0 || (canvas.view && !ValidRenderMode(canvas.renderMode))) return rtc::ERR_INVALID_ARGUMENT;
+  return rtc::ERR_OK;
+}
+
+bool LiveEngine::restartPreview() {
+  rtc::VideoProfileSize size{};
+  rtc::videoProfileSize(profile_, size);
+  if (swapProfile_) std::swap(size.width, size.height);
+  std::string camera = currentDevice(sdk::DeviceKind::Camera);
+  GstElement* source = catalogue_->createElement(sdk::DeviceKind::Camera, camera);
+  if (!source) {
+    refuse(rtc::ERR_FAILED, "the camera cannot be opened");
+    return false;
+  }
+  firstFrameReported_ = false;
+  previewStartedUs_ = NowUs();
+  bool started = video_.start(
+      source, size.width, size.height, size.frameRate, loop_.context(),
+      [this](media::IVideoFrameObserver::VideoFrame& frame) { onCapturedFrame(frame); },
+      [this](const std::string& why) {
+        log_.write("local video stopped: %s", why.c_str());
+        video_.stop();
+        notify([&](auto& h) { h.onError(rtc::ERR_FAILED, ("local video stopped: " + why).c_str()); });
+      });
+  log_.write("preview %s: %s at %dx%d, %d fps", started ? "started" : "failed", camera.c_str(), size.width,
+             size.height, size.frameRate);
+  return started;
+}
+
+void LiveEngine::onCapturedFrame(media::IVideoFrameObserver::VideoFrame& frame) {
+  if (auto* observer = videoObserver_.load()) observer->onCaptureVideoFrame(frame);
+  rtc::VideoCanvas canvas;
+  {
+    std::lock_guard lock(canvasMutex_);
+    canvas = localCanvas_;
+  }
+  if (canvas.view) {
+    media::I420Frame view{frame.width,
+                          frame.height,
+                          static_cast<const std::uint8_t*>(frame.yBuffer),
+                          static_cast<const std::uint8_t*>(frame.uBuffer),
+                          static_cast<const std::uint8_t*>(frame.vBuffer),
+                          frame.yStride,
+                          frame.uStride,
+                          frame.vStride,
+                          NowUs()};
+    media::deliverVideoFrame(canvas.view, view, canvas.renderMode);
+  }
+  ++framesThisSecond_;
+  if (!firstFrameReported_.exchange(true)) {
+    int width = frame.width, height = frame.height;
+    int elapsed = static_cast<int>((NowUs() - previewStartedUs_) / 1000);
+    loop_.post([this, width, height, elapsed] {
+      notify([&](auto& h) {
+        h.onCameraReady();
+        h.onFirstLocalVideoFrame(width, height, elapsed);
+      });
+    });
+  }
+}
+
+int LiveEngine::startPreview() {
+  bool ok = true;
+  loop_.runAndWait([&] {
+    if (previewing_) return;
+    ok = restartPreview();
+    previewing_ = ok;
+    if (!ok) return;
+    framesThisSecond_ = 0;
+    statsTimer_ = loop_.every(1000, [this] {
+      int frames = framesThisSecond_.exchange(0);
+      // Nothing is encoded before there is a channel: the rate is what the camera delivers for sending.
+      if (localVideoSent_) notify([&](auto& h) { h.onLocalVideoStats({0, frames}); });
+      return true;
+    });
+  });
+  return ok ? rtc::ERR_OK : rtc::ERR_FAILED;
+}
+
+int LiveEngine::stopPreview() {
+  loop_.runAndWait([&] {
+    if (!previewing_) return;
+    previewing_ = false;
+    video_.stop();
+    loop_.cancel(statsTimer_);
+    statsTimer_ = 0;
+    notify([](auto& h) { h.onVideoStopped(); });
+  });
+  return rtc::ERR_OK;
+}
+
+int LiveEngine::joinChannel(const char*, const char* channelName, const char*, rtc::uid_t) {
+  if (!handler_.load()) return rtc::ERR_NOT_INITIALIZED;
+  if (!appIdValid_) return refuse(rtc::ERR_INVALID_APP_ID, "join refused: the engine has no valid application id");
+  std::size_t nameBytes = channelName ? std::strlen(channelName) : 0;
+  if (nameBytes == 0 || nameBytes > kMaxNameBytes)
+    return refuse(rtc::ERR_INVALID_CHANNEL_NAME, "join refused: a channel name has 1 to 127 bytes");
+  return refuse(rtc::ERR_NOT_SUPPORTED, "join refused: this engine does not offer channels yet");
+}
+
+int LiveEngine::leaveChannel() { return rtc::ERR_NOT_IN_CHANNEL; }
+
+int LiveEngine::queryInterface(int iid, void** inter) {
+  if (!inter) return rtc::ERR_INVALID_ARGUMENT;
+  switch (iid) {
+    case rtc::QUELVO_IID_AUDIO_DEVICE_MANAGER:
+      *inter = static_cast<rtc::IAudioDeviceManager*>(new sdk::AudioDeviceManager(*this));
+      return rtc::ERR_OK;
+    case rtc::QUELVO_IID_VIDEO_DEVICE_MANAGER:
+      *inter = static_cast<rtc::IVideoDeviceManager*>(new sdk::VideoDeviceManager(*this));
+      return rtc::ERR_OK;
+    case rtc::QUELVO_IID_RTC_ENGINE_PARAMETER:
+      *inter = static_cast<rtc::IRtcEngineParameter*>(new sdk::EngineParameters(*this));
+      return rtc::ERR_OK;
+    case rtc::QUELVO_IID_MEDIA_ENGINE:
+      *inter = static_cast<media::IMediaEngine*>(new sdk::MediaEngine(*this));
+      return rtc::ERR_OK;
+    default:
+      *inter = nullptr;
+      return rtc::ERR_NOT_SUPPORTED;
+  }
+}
+
+int LiveEngine::createDataStream(int* streamId, bool, bool) {
+  if (!streamId) return rtc::ERR_INVALID_ARGUMENT;
+  *streamId = 1;
+  return rtc::ERR_OK;
+}
+
+int LiveEngine::sendStreamMessage(int, const char* data, std::size_t length) {
+  if (!data || length == 0) return rtc::ERR_INVALID_ARGUMENT;
+  if (length > rtc::MAX_STREAM_MESSAGE_LENGTH) return rtc::ERR_DATA_STREAM_TOO_LONG;
+  return rtc::ERR_NOT_IN_CHANNEL;
+}
+
+void LiveEngine::setLocalAudioMuted(bool muted) { localAudioMuted_ = muted; }
+void LiveEngine::setLocalVideoSent(bool sent) { localVideoSent_ = sent; }
+void LiveEngine::setRemoteAudioMuted(bool muted) { remoteAudioMuted_ = muted; }
+
+bool LiveEngine::startScreenCapture(unsigned window) {
+  log_.write("screen capture of window 0x%x is not available in this engine yet", window);
+  return false;
+}
+
+void LiveEngine::stopScreenCapture() {}
+
+void LiveEngine::setVolumeIndication(int intervalMs) { log_.write("volume indication every %d ms", intervalMs); }
+
+std::vector<sdk::DeviceEntry> LiveEngine::devices(sdk::DeviceKind kind) {
+  std::vector<sdk::DeviceEntry> list;
+  loop_.runAndWait([&] { list = catalogue_->list(kind); });
+  return list;
+}
+
+std::string LiveEngine::currentDevice(sdk::DeviceKind kind) {
+  std::string id;
+  loop_.runAndWait([&] {
+    auto it = currentDevices_.find(kind);
+    id = it != currentDevices_.end() ? it->second : catalogue_->list(kind).front().id;
+  });
+  return id;
+}
+
+bool LiveEngine::chooseDevice(sdk::DeviceKind kind, const std::string& id) {
+  bool known = false;
+  loop_.runAndWait([&] {
+    for (const sdk::DeviceEntry& device : catalogue_->list(kind)) known = known || device.id == id;
+    if (!known) return;
+    currentDevices_[kind] = id;
+    log_.write("device chosen: %s", id.c_str());
+    // A running pipeline moves to the new device at once.
+    if (kind == sdk::DeviceKind::Camera && previewing_) restartPreview();
+  });
+  return known;
+}
+
+int LiveEngine::volume(sdk::DeviceKind kind) { return volumes_[VolumeSlot(kind)].load(); }
+
+void LiveEngine::setVolume(sdk::DeviceKind kind, int volume) {
+  volumes_[VolumeSlot(kind)] = volume;
+  loop_.runAndWait([&] {
+    if (kind == sdk::DeviceKind::Microphone) microphoneTest_.setGain(volume);
+    if (kind == sdk::DeviceKind::Speaker) speakerTest_.setVolume(volume);
+  });
+}
+
+int LiveEngine::startMicrophoneTest(int intervalMs) {
+  if (intervalMs < 10) return rtc::ERR_INVALID_ARGUMENT;
+  bool ok = false;
+  loop_.runAndWait([&] {
+    GstElement* source = catalogue_->createElement(sdk::DeviceKind::Microphone, currentDevice(sdk::DeviceKind::Microphone));
+    ok = source && microphoneTest_.start(source, volume(sdk::DeviceKind::Microphone), intervalMs, loop_.context(),
+                                         [this](int level) {
+                                           rtc::AudioVolumeInfo speaker{0, static_cast<unsigned>(level)};
+                                           notify([&](auto& h) { h.onAudioVolumeIndication(&speaker, 1, level); });
+                                         });
+  });
+  return ok ? rtc::ERR_OK : rtc::ERR_FAILED;
+}
+
+int LiveEngine::stopMicrophoneTest() {
+  loop_.runAndWait([&] { microphoneTest_.stop(); });
+  return rtc::ERR_OK;
+}
+
+int LiveEngine::startSpeakerTest(const char* wavePath) {
+  if (!wavePath || !std::ifstream(wavePath)) return rtc::ERR_INVALID_ARGUMENT;
+  bool ok = false;
+  loop_.runAndWait([&] {
+    GstElement* sink = catalogue_->createElement(sdk::DeviceKind::Speaker, currentDevice(sdk::DeviceKind::Speaker));
+    ok = sink && speakerTest_.start(wavePath, sink, volume(sdk::DeviceKind::Speaker), loop_.context());
+  });
+  if (!ok) log_.write("speaker test refused: %s does not play", wavePath);
+  return ok ? rtc::ERR_OK : rtc::ERR_INVALID_ARGUMENT;
+}
+
+int LiveEngine::stopSpeakerTest() {
+  loop_.runAndWait([&] { speakerTest_.stop(); });
+  return rtc::ERR_OK;
+}
+
+}  // namespace quelvo::live

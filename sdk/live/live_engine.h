@@ -1,0 +1,119 @@
+// The live engine: real local media on GStreamer. Cameras, microphones and speakers come from
+// GstDeviceMonitor (with synthetic ones where a kind has none); the preview runs a capture pipeline
+// whose frames go through the capture observer to the local view. Control work and every callback run
+// on the engine's own GLib main loop; frames come from GStreamer's streaming threads.
+//
+// Channels (joining, other participants, the data stream) are not here yet: joinChannel refuses.
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "common/device_managers.h"
+#include "common/engine_log.h"
+#include "common/engine_parameters.h"
+#include "common/media_engine.h"
+#include "control_loop.h"
+#include "device_catalogue.h"
+#include "device_tests.h"
+#include "local_video.h"
+#include "quelvo/media.h"
+#include "quelvo/rtc_engine.h"
+
+namespace quelvo::live {
+
+class LiveEngine final : public rtc::IRtcEngine,
+                         public sdk::ParameterTarget,
+                         public sdk::DeviceTarget,
+                         public sdk::ObserverTarget {
+ public:
+  LiveEngine();
+
+  void release() override;
+  int initialize(const rtc::RtcEngineContext& context) override;
+  int enableVideo() override;
+  int enableLastmileTest() override;
+  int setVideoProfile(int profile, bool swapWidthAndHeight) override;
+  int setupLocalVideo(const rtc::VideoCanvas& canvas) override;
+  int setupRemoteVideo(const rtc::VideoCanvas& canvas) override;
+  int startPreview() override;
+  int stopPreview() override;
+  int joinChannel(const char* channelKey, const char* channelName, const char* info, rtc::uid_t uid) override;
+  int leaveChannel() override;
+  int queryInterface(int iid, void** inter) override;
+  int createDataStream(int* streamId, bool reliable, bool ordered) override;
+  int sendStreamMessage(int streamId, const char* data, std::size_t length) override;
+
+  // sdk::ParameterTarget
+  void setLocalAudioMuted(bool muted) override;
+  void setLocalVideoSent(bool sent) override;
+  void setRemoteAudioMuted(bool muted) override;
+  bool startScreenCapture(unsigned window) override;
+  void stopScreenCapture() override;
+  bool openLog(const std::string& path) override { return log_.open(path); }
+  void setVolumeIndication(int intervalMs) override;
+  sdk::EngineLog& log() override { return log_; }
+
+  // sdk::DeviceTarget
+  std::vector<sdk::DeviceEntry> devices(sdk::DeviceKind kind) override;
+  std::string currentDevice(sdk::DeviceKind kind) override;
+  bool chooseDevice(sdk::DeviceKind kind, const std::string& id) override;
+  int volume(sdk::DeviceKind kind) override;
+  void setVolume(sdk::DeviceKind kind, int volume) override;
+  int startMicrophoneTest(int intervalMs) override;
+  int stopMicrophoneTest() override;
+  int startSpeakerTest(const char* wavePath) override;
+  int stopSpeakerTest() override;
+
+  // sdk::ObserverTarget
+  void setAudioObserver(media::IAudioFrameObserver* observer) override { audioObserver_.store(observer); }
+  void setVideoObserver(media::IVideoFrameObserver* observer) override { videoObserver_.store(observer); }
+
+ private:
+  ~LiveEngine() override;
+
+  // Calls the handler (on the control thread).
+  template <typename F>
+  void notify(F&& f) {
+    if (auto* handler = handler_.load()) f(*handler);
+  }
+  int refuse(int code, const char* why);
+  // On the control thread: (re)starts the preview pipeline from the current source.
+  bool restartPreview();
+  void onCapturedFrame(media::IVideoFrameObserver::VideoFrame& frame);
+
+  ControlLoop loop_;
+  sdk::EngineLog log_;
+  std::atomic<rtc::IRtcEngineEventHandler*> handler_{nullptr};
+  std::atomic<media::IAudioFrameObserver*> audioObserver_{nullptr};
+  std::atomic<media::IVideoFrameObserver*> videoObserver_{nullptr};
+
+  // Touched on the control thread only.
+  std::unique_ptr<DeviceCatalogue> catalogue_;
+  LocalVideo video_;
+  MicrophoneTest microphoneTest_;
+  SpeakerTest speakerTest_;
+  std::map<sdk::DeviceKind, std::string> currentDevices_;
+  int profile_ = rtc::VIDEO_PROFILE_480P;
+  bool swapProfile_ = false;
+  bool previewing_ = false;
+  unsigned statsTimer_ = 0;
+  unsigned sharedWindow_ = 0;  // 0: the camera
+
+  // Read on streaming threads.
+  std::mutex canvasMutex_;
+  rtc::VideoCanvas localCanvas_{};
+  std::atomic<bool> appIdValid_{false};
+  std::atomic<int> volumes_[2] = {200, 200};  // microphone, speaker
+  std::atomic<bool> firstFrameReported_{false};
+  std::atomic<int> framesThisSecond_{0};
+  std::atomic<bool> localVideoSent_{true};
+  std::atomic<bool> localAudioMuted_{false};
+  std::atomic<bool> remoteAudioMuted_{false};
+  std::atomic<long long> previewStartedUs_{0};
+};
+
+}  // namespace quelvo::live

@@ -1,0 +1,37 @@
+#include "watched_pipeline.h"
+
+namespace quelvo::live {
+
+bool WatchedPipeline::start(GstElement* pipeline, GMainContext* control, MessageHandler onMessage) {
+  stop();
+  pipeline_ = pipeline;
+  onMessage_ = std::move(onMessage);
+  GstBus* bus = gst_element_get_bus(pipeline_);
+  watch_ = gst_bus_create_watch(bus);
+  g_source_set_callback(watch_, G_SOURCE_FUNC(OnBusMessage), this, nullptr);
+  g_source_attach(watch_, control);
+  gst_object_unref(bus);
+  if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+    stop();
+    return false;
+  }
+  return true;
+}
+
+void WatchedPipeline::stop() {
+  if (!pipeline_) return;
+  gst_element_set_state(pipeline_, GST_STATE_NULL);
+  g_source_destroy(watch_);
+  g_source_unref(watch_);
+  watch_ = nullptr;
+  gst_object_unref(pipeline_);
+  pipeline_ = nullptr;
+}
+
+gboolean WatchedPipeline::OnBusMessage(GstBus*, GstMessage* message, gpointer data) {
+  auto* self = static_cast<WatchedPipeline*>(data);
+  if (self->onMessage_) self->onMessage_(message);
+  return G_SOURCE_CONTINUE;
+}
+
+}  // namespace quelvo::live

@@ -1,0 +1,277 @@
+// The live engine's local media on real GStreamer pipelines: the synthetic camera, and real audio
+// devices of a private PulseAudio server with a null sink.
+#include "live/live_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "engine/event_log.h"
+#include "quelvo/video_view.h"
+#include "support/pulse_server.h"
+
+namespace {
+
+using namespace quelvo;
+using testing_support::EventLog;
+
+struct Sink : media::IVideoSink {
+  void onFrame(const media::I420Frame& f, int) override {
+    std::lock_guard lock(mutex);
+    ++frames;
+    width = f.width;
+    height = f.height;
+    u = f.u[f.uStride * 10 + 10];
+    v = f.v[f.vStride * 10 + 10];
+  }
+  int count() {
+    std::lock_guard lock(mutex);
+    return frames;
+  }
+  std::mutex mutex;
+  int frames = 0, width = 0, height = 0, u = -1, v = -1;
+};
+
+struct Release {
+  void operator()(rtc::IRtcEngine* e) const { e->release(); }
+};
+
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000) {
+  for (int waited = 0; waited < timeoutMs; waited += 10) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return condition();
+}
+
+int ThreadCount() {
+  int count = 0;
+  if (DIR* tasks = opendir("/proc/self/task")) {
+    while (dirent* entry = readdir(tasks)) count += entry->d_name[0] != '.';
+    closedir(tasks);
+  }
+  return count;
+}
+
+// A mono 16 kHz WAVE file with a loud 1 kHz tone.
+std::string ToneFile() {
+  std::string path = testing::TempDir() + "/tone-" + std::to_string(getpid()) + ".wav";
+  std::ofstream f(path, std::ios::binary);
+  const std::uint32_t samples = 16000, bytes = samples * 2;
+  auto put32 = [&](std::uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+  auto put16 = [&](std::uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
+  f.write("RIFF", 4), put32(36 + bytes), f.write("WAVEfmt ", 8), put32(16), put16(1), put16(1), put32(16000),
+      put32(32000), put16(2), put16(16), f.write("data", 4), put32(bytes);
+  for (std::uint32_t i = 0; i < samples; ++i) put16(static_cast<std::uint16_t>(static_cast<std::int16_t>(20000 * std::sin(i * 2 * M_PI * 1000 / 16000))));
+  return path;
+}
+
+class LiveEngineTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    engine.reset(new live::LiveEngine());
+    engine->initialize({&events, "app"});
+  }
+  template <typename T>
+  T* Query(int iid) {
+    void* p = nullptr;
+    EXPECT_EQ(engine->queryInterface(iid, &p), 0);
+    return static_cast<T*>(p);
+  }
+
+  EventLog events;
+  std::unique_ptr<rtc::IRtcEngine, Release> engine;
+};
+
+TEST_F(LiveEngineTest, PreviewFramesReachTheViewAtTheProfilesSize) {
+  auto sink = std::make_shared<Sink>();
+  media::registerVideoSink(0x9001, sink);
+  ASSERT_EQ(engine->setVideoProfile(rtc::VIDEO_PROFILE_480P, false), 0);
+  ASSERT_EQ(engine->setupLocalVideo({0x9001, rtc::RENDER_MODE_FIT, 0, nullptr}), 0);
+  auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(engine->startPreview(), 0);
+  ASSERT_TRUE(events.waitFor("localFrame 640x480"));
+  std::printf("[ figure ] startPreview to the first local frame: %lld ms\n",
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::steady_clock::now() - started)
+                                         .count()));
+  EXPECT_TRUE(events.waitFor("cameraReady"));
+  ASSERT_TRUE(WaitFor([&] { return sink->count() >= 5; }));
+  EXPECT_EQ(sink->width, 640);
+  EXPECT_EQ(sink->height, 480);
+  EXPECT_TRUE(events.waitFor("localStats", 1, 3000));
+
+  engine->stopPreview();
+  EXPECT_TRUE(events.waitFor("videoStopped"));
+  int frames = sink->count();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(sink->count(), frames) << "no frame after the preview stopped";
+  media::unregisterVideoSink(0x9001);
+}
+
+struct Grey : media::IVideoFrameObserver {
+  bool onCaptureVideoFrame(VideoFrame& f) override {
+    std::memset(f.uBuffer, 128, static_cast<std::size_t>(f.uStride * f.height / 2));
+    std::memset(f.vBuffer, 128, static_cast<std::size_t>(f.vStride * f.height / 2));
+    return true;
+  }
+  bool onRenderVideoFrame(unsigned int, VideoFrame&) override { return true; }
+};
+
+TEST_F(LiveEngineTest, TheCaptureObserverChangesWhatThePreviewShows) {
+  auto sink = std::make_shared<Sink>();
+  media::registerVideoSink(0x9002, sink);
+  engine->setVideoProfile(rtc::VIDEO_PROFILE_240P, false);
+  engine->setupLocalVideo({0x9002, rtc::RENDER_MODE_FIT, 0, nullptr});
+  auto* media = Query<media::IMediaEngine>(rtc::QUELVO_IID_MEDIA_ENGINE);
+  Grey grey;
+  engine->startPreview();
+  ASSERT_TRUE(WaitFor([&] { return sink->count() >= 2; }));
+  media->registerVideoFrameObserver(&grey);  // while frames flow
+  int before = sink->count();
+  ASSERT_TRUE(WaitFor([&] { return sink->count() >= before + 3; }));
+  {
+    std::lock_guard lock(sink->mutex);
+    EXPECT_EQ(sink->u, 128);
+    EXPECT_EQ(sink->v, 128);
+    EXPECT_EQ(sink->width, 320);
+  }
+  media->registerVideoFrameObserver(nullptr);
+  media->release();
+  engine->stopPreview();
+  media::unregisterVideoSink(0x9002);
+}
+
+TEST_F(LiveEngineTest, ParametersAnswerZeroOnlyWhenTheyActed) {
+  auto* p = Query<rtc::IRtcEngineParameter>(rtc::QUELVO_IID_RTC_ENGINE_PARAMETER);
+  EXPECT_EQ(p->setParameters(R"({"rtc.audio.mute_me":true,"che.audio.mute_me":true})"), 0);
+  EXPECT_EQ(p->setBool("rtc.audio.mute_peers", true), 0);
+  EXPECT_NE(p->setParameters("{not json"), 0);
+  EXPECT_NE(p->setBool("no.such.key", true), 0);
+  EXPECT_NE(p->setUInt("che.video.start_screen_capture", 1), 0) << "screen capture is not offered yet";
+  p->release();
+}
+
+TEST_F(LiveEngineTest, ChannelsAreRefusedWithAClearError) {
+  EXPECT_EQ(engine->joinChannel(nullptr, "room", nullptr, 1), rtc::ERR_NOT_SUPPORTED);
+  EXPECT_TRUE(events.waitFor("error 4 join refused"));
+}
+
+TEST_F(LiveEngineTest, DevicesAreListedAndTheCameraSwitchesWhileRunning) {
+  auto* audio = Query<rtc::IAudioDeviceManager>(rtc::QUELVO_IID_AUDIO_DEVICE_MANAGER);
+  auto* video = Query<rtc::IVideoDeviceManager>(rtc::QUELVO_IID_VIDEO_DEVICE_MANAGER);
+  char name[128], id[128];
+  rtc::IDeviceCollection* microphones = audio->enumerateRecordingDevices();
+  ASSERT_GE(microphones->getCount(), 1);
+  std::string names;
+  for (int i = 0; i < microphones->getCount(); ++i)
+    if (microphones->getDevice(i, name, id) == 0) names += std::string(name) + ";";
+  microphones->release();
+  if (testing_support::PulseServer::Running()) {
+    EXPECT_NE(names.find("Monitor of Null Output"), std::string::npos) << names;
+  }
+  rtc::IDeviceCollection* cameras = video->enumerateVideoDevices();
+  ASSERT_GE(cameras->getCount(), 1);
+  ASSERT_EQ(cameras->getDevice(0, name, id), 0);
+  cameras->release();
+  EXPECT_NE(video->setDevice("no-such-camera"), 0);
+
+  auto sink = std::make_shared<Sink>();
+  media::registerVideoSink(0x9003, sink);
+  engine->setupLocalVideo({0x9003, rtc::RENDER_MODE_FIT, 0, nullptr});
+  engine->startPreview();
+  ASSERT_TRUE(WaitFor([&] { return sink->count() >= 2; }));
+  EXPECT_EQ(video->setDevice(id), 0);
+  int before = sink->count();
+  EXPECT_TRUE(WaitFor([&] { return sink->count() >= before + 3; })) << "frames go on after the switch";
+  char current[128];
+  video->getDevice(current);
+  EXPECT_STREQ(current, id);
+  engine->stopPreview();
+  media::unregisterVideoSink(0x9003);
+  EXPECT_NE(audio->setPlaybackDeviceVolume(300), 0);
+  EXPECT_EQ(audio->setPlaybackDeviceVolume(255), 0);
+  audio->release();
+  video->release();
+}
+
+// The total volumes of the indications so far (from the event lines "volume 1 N").
+std::vector<int> Levels(const EventLog& events) {
+  std::vector<int> levels;
+  for (const auto& line : events.lines())
+    if (line.rfind("volume 1 ", 0) == 0) levels.push_back(std::stoi(line.substr(9)));
+  return levels;
+}
+
+TEST_F(LiveEngineTest, TheMicrophoneTestHearsTheSpeakerTest) {
+  if (!testing_support::PulseServer::Running()) GTEST_SKIP() << "no PulseAudio server could be started";
+  auto* audio = Query<rtc::IAudioDeviceManager>(rtc::QUELVO_IID_AUDIO_DEVICE_MANAGER);
+  ASSERT_EQ(audio->setPlaybackDevice("quelvo_test"), 0);
+  ASSERT_EQ(audio->setRecordingDevice("quelvo_test.monitor"), 0);
+  ASSERT_EQ(audio->setRecordingDeviceVolume(255), 0);
+  ASSERT_EQ(audio->startRecordingDeviceTest(100), 0);
+  ASSERT_TRUE(events.waitFor("volume 1", 5));
+  int quiet = Levels(events).back();
+  EXPECT_LT(quiet, 60) << "silence before the speaker test";
+
+  auto start = std::chrono::steady_clock::now();
+  int before = events.count("volume 1");
+  std::string tone = ToneFile();
+  ASSERT_EQ(audio->startPlaybackDeviceTest(tone.c_str()), 0);
+  ASSERT_TRUE(WaitFor([&] { return Levels(events).back() > 150; })) << "the level rises while the sound plays";
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  int per = events.count("volume 1") - before;
+  EXPECT_NEAR(per / seconds, 10.0, 3.0) << "indications every 100 ms";
+
+  audio->stopPlaybackDeviceTest();
+  EXPECT_TRUE(WaitFor([&] { return Levels(events).back() < 60; })) << "and falls when it stops";
+  audio->stopRecordingDeviceTest();
+  for (int level : Levels(events)) {
+    EXPECT_GE(level, 0);
+    EXPECT_LE(level, 255);
+  }
+  EXPECT_NE(audio->startPlaybackDeviceTest("/nonexistent.wav"), 0);
+  audio->release();
+  std::remove(tone.c_str());
+}
+
+TEST(LiveEngineTeardownTest, ReleaseLeavesNoThreadBehind) {
+  // GStreamer keeps a few threads of its own once started: warm it up first.
+  {
+    EventLog events;
+    auto* warm = new live::LiveEngine();
+    warm->initialize({&events, "app"});
+    warm->startPreview();
+    events.waitFor("localFrame");
+    warm->release();
+  }
+  int baseline = ThreadCount();
+  EventLog events;
+  auto* engine = new live::LiveEngine();
+  engine->initialize({&events, "app"});
+  engine->startPreview();
+  ASSERT_TRUE(events.waitFor("localFrame"));
+  engine->release();
+  EXPECT_TRUE(WaitFor([&] { return ThreadCount() <= baseline; }, 3000)) << ThreadCount() << " > " << baseline;
+  int lines = static_cast<int>(events.lines().size());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(static_cast<int>(events.lines().size()), lines) << "no callback after release";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  testing::AddGlobalTestEnvironment(new testing_support::PulseServer());
+  return RUN_ALL_TESTS();
+}
