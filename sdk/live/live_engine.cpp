@@ -58,8 +58,9 @@ int LiveEngine::initialize(const rtc::RtcEngineContext& context) {
   appIdValid_ = appIdBytes > 0 && appIdBytes <= kMaxNameBytes;
   handler_.store(context.eventHandler);
   // The application id is a credential: only its presence goes into the log.
-  log_.write("initialize: live engine, GStreamer %s, application id %s", gst_version_string(),
-             appIdValid_ ? "given" : "missing or too long");
+  gchar* version = gst_version_string();
+  log_.write("initialize: live engine, %s, application id %s", version, appIdValid_ ? "given" : "missing or too long");
+  g_free(version);
   return appIdValid_ ? rtc::ERR_OK : rtc::ERR_INVALID_APP_ID;
 }
 
