@@ -1,7 +1,7 @@
 #include "lang.h"
 
+#include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 
 #include <dlfcn.h>
 
@@ -16,6 +16,25 @@
 namespace {
 
 void* currentModule = nullptr;
+
+// The "current" key of the [language] section, read afresh (a settings cache could miss a change
+// made within the same second).
+QString ModuleName(const QString& iniPath) {
+  QString name = QStringLiteral("english.dll");
+  QFile ini(iniPath);
+  if (!ini.open(QIODevice::ReadOnly | QIODevice::Text)) return name;
+  bool inSection = false;
+  for (const QString& raw : QString::fromUtf8(ini.readAll()).split(u'\n')) {
+    QString line = raw.trimmed();
+    if (line.startsWith(u'[')) {
+      inSection = line.compare(u"[language]", Qt::CaseInsensitive) == 0;
+    } else if (inSection && line.section(u'=', 0, 0).trimmed().compare(u"current", Qt::CaseInsensitive) == 0) {
+      QString value = line.section(u'=', 1).trimmed();
+      if (!value.isEmpty()) name = value.left(259);
+    }
+  }
+  return name;
+}
 
 // The texts the program falls back on when the module cannot give one.
 const std::map<std::string, const char16_t*> kEnglish = {
@@ -39,9 +58,7 @@ const char16_t* Fallback(const char* key, const char* why) {
 
 void* GetLangModule() {
   QString folder = platform::ReplaceFileName(platform::ExecutablePath(), QStringLiteral("Language/"));
-  QSettings ini(folder + QStringLiteral("Language.ini"), QSettings::IniFormat);
-  QString name = ini.value(QStringLiteral("language/current"), QStringLiteral("english.dll")).toString();
-  QString path = folder + name;
+  QString path = folder + ModuleName(folder + QStringLiteral("Language.ini"));
   // A module that is not there leaves the current one in place; one that cannot be loaded clears it.
   if (QFileInfo::exists(path)) currentModule = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
   return currentModule;

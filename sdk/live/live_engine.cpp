@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "quelvo/video_view.h"
+#include "screen_source.h"
 
 namespace quelvo::live {
 namespace {
@@ -39,6 +40,7 @@ void LiveEngine::release() {
     microphoneTest_.stop();
     speakerTest_.stop();
     if (statsTimer_) loop_.cancel(statsTimer_);
+    if (watchdog_) loop_.cancel(watchdog_);
     catalogue_.reset();
   });
   handler_.store(nullptr);
@@ -100,10 +102,12 @@ bool LiveEngine::restartPreview() {
   rtc::VideoProfileSize size{};
   rtc::videoProfileSize(profile_, size);
   if (swapProfile_) std::swap(size.width, size.height);
-  std::string camera = currentDevice(sdk::DeviceKind::Camera);
-  GstElement* source = catalogue_->createElement(sdk::DeviceKind::Camera, camera);
+  std::string camera = sharedWindow_ ? "the shared window" : currentDevice(sdk::DeviceKind::Camera);
+  std::string why;
+  GstElement* source = sharedWindow_ ? CreateScreenSource(sharedWindow_, why)
+                                     : catalogue_->createElement(sdk::DeviceKind::Camera, camera);
   if (!source) {
-    refuse(rtc::ERR_FAILED, "the camera cannot be opened");
+    refuse(rtc::ERR_FAILED, sharedWindow_ ? why.c_str() : "the camera cannot be opened");
     return false;
   }
   firstFrameReported_ = false;
@@ -112,9 +116,13 @@ bool LiveEngine::restartPreview() {
       source, size.width, size.height, size.frameRate, loop_.context(),
       [this](media::IVideoFrameObserver::VideoFrame& frame) { onCapturedFrame(frame); },
       [this](const std::string& why) {
-        log_.write("local video stopped: %s", why.c_str());
-        video_.stop();
-        notify([&](auto& h) { h.onError(rtc::ERR_FAILED, ("local video stopped: " + why).c_str()); });
+        // Handled after the bus callback has returned: the pipeline it belongs to is replaced here.
+        loop_.post([this, why] {
+          log_.write("local video stopped: %s", why.c_str());
+          if (sharedWindow_) return endScreenCapture("screen sharing ended: " + why);
+          video_.stop();
+          notify([&](auto& h) { h.onError(rtc::ERR_FAILED, ("local video stopped: " + why).c_str()); });
+        });
       });
   log_.write("preview %s: %s at %dx%d, %d fps", started ? "started" : "failed", camera.c_str(), size.width,
              size.height, size.frameRate);
@@ -232,11 +240,54 @@ void LiveEngine::setLocalVideoSent(bool sent) { localVideoSent_ = sent; }
 void LiveEngine::setRemoteAudioMuted(bool muted) { remoteAudioMuted_ = muted; }
 
 bool LiveEngine::startScreenCapture(unsigned window) {
-  log_.write("screen capture of window 0x%x is not available in this engine yet", window);
-  return false;
+  bool ok = false;
+  loop_.runAndWait([&] {
+    std::string why;
+    if (!CanCapture(window, why)) {
+      log_.write("screen capture of window 0x%x refused: %s", window, why.c_str());
+      return;
+    }
+    sharedWindow_ = window;
+    ok = !previewing_ || restartPreview();
+    if (!ok) {
+      sharedWindow_ = 0;
+      if (previewing_) restartPreview();
+      return;
+    }
+    log_.write("screen capture of window 0x%x", window);
+    // A shared window can vanish at any time: look for it twice a second.
+    if (!watchdog_)
+      watchdog_ = loop_.every(500, [this] {
+        std::string gone;
+        if (sharedWindow_ && !CanCapture(sharedWindow_, gone)) {
+          watchdog_ = 0;
+          endScreenCapture("screen sharing ended: " + gone);
+          return false;
+        }
+        return true;
+      });
+  });
+  return ok;
 }
 
-void LiveEngine::stopScreenCapture() {}
+void LiveEngine::stopScreenCapture() {
+  loop_.runAndWait([&] {
+    if (!sharedWindow_) return;
+    sharedWindow_ = 0;
+    if (watchdog_) loop_.cancel(watchdog_);
+    watchdog_ = 0;
+    if (previewing_) restartPreview();
+  });
+}
+
+void LiveEngine::endScreenCapture(const std::string& why) {
+  log_.write("%s", why.c_str());
+  sharedWindow_ = 0;
+  if (watchdog_) loop_.cancel(watchdog_);
+  watchdog_ = 0;
+  if (previewing_) restartPreview();
+  notify([&](auto& h) { h.onError(rtc::ERR_FAILED, why.c_str()); });
+}
 
 void LiveEngine::setVolumeIndication(int intervalMs) { log_.write("volume indication every %d ms", intervalMs); }
 

@@ -3,6 +3,7 @@
 // whose frames go through the capture observer to the local view. Control work and every callback run
 // on the engine's own GLib main loop; frames come from GStreamer's streaming threads.
 //
+// Screen sharing replaces the camera with the X11 root window or one window.
 // Channels (joining, other participants, the data stream) are not here yet: joinChannel refuses.
 #pragma once
 
@@ -84,6 +85,8 @@ class LiveEngine final : public rtc::IRtcEngine,
   // On the control thread: (re)starts the preview pipeline from the current source.
   bool restartPreview();
   void onCapturedFrame(media::IVideoFrameObserver::VideoFrame& frame);
+  // On the control thread: back to the camera, and the program is told why.
+  void endScreenCapture(const std::string& why);
 
   ControlLoop loop_;
   sdk::EngineLog log_;
@@ -102,6 +105,7 @@ class LiveEngine final : public rtc::IRtcEngine,
   bool previewing_ = false;
   unsigned statsTimer_ = 0;
   unsigned sharedWindow_ = 0;  // 0: the camera
+  unsigned watchdog_ = 0;
 
   // Read on streaming threads.
   std::mutex canvasMutex_;

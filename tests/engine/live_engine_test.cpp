@@ -18,6 +18,10 @@
 #include "engine/event_log.h"
 #include "quelvo/video_view.h"
 #include "support/pulse_server.h"
+#include "support/xvfb_server.h"
+
+// X11 after everything else: it defines names (Status, None) that other headers use.
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -245,6 +249,56 @@ TEST_F(LiveEngineTest, TheMicrophoneTestHearsTheSpeakerTest) {
   std::remove(tone.c_str());
 }
 
+// A shown X window filled with one colour, on the test's own X server.
+class ColouredWindow {
+ public:
+  explicit ColouredWindow(unsigned long rgb) : display_(XOpenDisplay(nullptr)) {
+    if (!display_) return;
+    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 100, 100, 320, 240, 0, 0, rgb);
+    XMapWindow(display_, window_);
+    XSync(display_, False);
+  }
+  ~ColouredWindow() {
+    if (display_) XCloseDisplay(display_);
+  }
+  void Destroy() {
+    XDestroyWindow(display_, window_);
+    XSync(display_, False);
+  }
+  unsigned long id() const { return window_; }
+
+ private:
+  Display* display_;
+  Window window_ = 0;
+};
+
+TEST_F(LiveEngineTest, SharingAWindowShowsItsPixelsAndItsEndBringsTheCameraBack) {
+  if (!testing_support::XvfbServer::Running()) GTEST_SKIP() << "no X server could be started";
+  ColouredWindow red(0xFF0000);
+  auto sink = std::make_shared<Sink>();
+  media::registerVideoSink(0x9004, sink);
+  engine->setVideoProfile(rtc::VIDEO_PROFILE_240P, false);
+  engine->setupLocalVideo({0x9004, rtc::RENDER_MODE_FIT, 0, nullptr});
+  ASSERT_EQ(engine->startPreview(), 0);
+  auto* p = Query<rtc::IRtcEngineParameter>(rtc::QUELVO_IID_RTC_ENGINE_PARAMETER);
+  EXPECT_NE(p->setUInt("che.video.start_screen_capture", 0x7fffff), 0) << "a window that does not exist";
+  ASSERT_EQ(p->setUInt("che.video.start_screen_capture", static_cast<unsigned>(red.id())), 0);
+  auto isRed = [&] {
+    std::lock_guard lock(sink->mutex);
+    return sink->v > 200 && sink->u < 110;
+  };
+  EXPECT_TRUE(WaitFor(isRed)) << "the window's red reaches the preview";
+
+  red.Destroy();
+  EXPECT_TRUE(events.waitFor("error 1 screen sharing ended", 1, 3000));
+  int before = sink->count();
+  EXPECT_TRUE(WaitFor([&] { return sink->count() > before + 3 && !isRed(); })) << "the camera is back";
+  EXPECT_EQ(p->setBool("che.video.stop_screen_capture", true), 0);
+  p->release();
+  engine->stopPreview();
+  media::unregisterVideoSink(0x9004);
+}
+
 TEST(LiveEngineTeardownTest, ReleaseLeavesNoThreadBehind) {
   // GStreamer keeps a few threads of its own once started: warm it up first.
   {
@@ -273,5 +327,6 @@ TEST(LiveEngineTeardownTest, ReleaseLeavesNoThreadBehind) {
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   testing::AddGlobalTestEnvironment(new testing_support::PulseServer());
+  testing::AddGlobalTestEnvironment(new testing_support::XvfbServer());
   return RUN_ALL_TESTS();
 }
