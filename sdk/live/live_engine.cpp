@@ -114,7 +114,9 @@ bool LiveEngine::restartPreview() {
   previewStartedUs_ = NowUs();
   bool started = video_.start(
       source, size.width, size.height, size.frameRate, loop_.context(),
-      [this](media::IVideoFrameObserver::VideoFrame& frame) { onCapturedFrame(frame); },
+      [this](media::IVideoFrameObserver::VideoFrame& frame, std::int64_t captureTimeUs) {
+        onCapturedFrame(frame, captureTimeUs);
+      },
       [this](const std::string& why) {
         // Handled after the bus callback has returned: the pipeline it belongs to is replaced here.
         loop_.post([this, why] {
@@ -129,7 +131,7 @@ bool LiveEngine::restartPreview() {
   return started;
 }
 
-void LiveEngine::onCapturedFrame(media::IVideoFrameObserver::VideoFrame& frame) {
+void LiveEngine::onCapturedFrame(media::IVideoFrameObserver::VideoFrame& frame, std::int64_t captureTimeUs) {
   if (auto* observer = videoObserver_.load()) observer->onCaptureVideoFrame(frame);
   rtc::VideoCanvas canvas;
   {
@@ -145,7 +147,7 @@ void LiveEngine::onCapturedFrame(media::IVideoFrameObserver::VideoFrame& frame) 
                           frame.yStride,
                           frame.uStride,
                           frame.vStride,
-                          NowUs()};
+                          captureTimeUs};
     media::deliverVideoFrame(canvas.view, view, canvas.renderMode);
   }
   ++framesThisSecond_;

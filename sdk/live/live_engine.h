@@ -84,7 +84,7 @@ class LiveEngine final : public rtc::IRtcEngine,
   int refuse(int code, const char* why);
   // On the control thread: (re)starts the preview pipeline from the current source.
   bool restartPreview();
-  void onCapturedFrame(media::IVideoFrameObserver::VideoFrame& frame);
+  void onCapturedFrame(media::IVideoFrameObserver::VideoFrame& frame, std::int64_t captureTimeUs);
   // On the control thread: back to the camera, and the program is told why.
   void endScreenCapture(const std::string& why);
 

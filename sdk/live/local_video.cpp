@@ -3,6 +3,7 @@
 #include <gst/app/gstappsink.h>
 #include <gst/video/video.h>
 
+#include <chrono>
 #include <cstring>
 
 namespace quelvo::live {
@@ -65,10 +66,21 @@ GstFlowReturn LocalVideo::OnSample(GstElement* sink, gpointer data) {
     }
     gst_video_frame_unmap(&mapped);
     GstClockTime pts = GST_BUFFER_PTS(gst_sample_get_buffer(sample));
+    // The frame's age: the pipeline clock now against the running time at which it was made.
+    std::int64_t ageUs = 0;
+    if (GstClock* clock = gst_element_get_clock(sink)) {
+      GstClockTime now = gst_clock_get_time(clock), base = gst_element_get_base_time(sink);
+      if (GST_CLOCK_TIME_IS_VALID(pts) && now > base + pts) ageUs = static_cast<std::int64_t>((now - base - pts) / 1000);
+      gst_object_unref(clock);
+    }
+    std::int64_t captureTimeUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count() -
+                                 ageUs;
     media::IVideoFrameObserver::VideoFrame frame{width,     height,    strides[0], strides[1], strides[2],
                                                  planes[0], planes[1], planes[2],  0,
                                                  GST_CLOCK_TIME_IS_VALID(pts) ? static_cast<std::int64_t>(pts / GST_MSECOND) : 0};
-    self->onFrame_(frame);
+    self->onFrame_(frame, captureTimeUs);
   }
   gst_sample_unref(sample);
   return GST_FLOW_OK;

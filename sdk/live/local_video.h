@@ -17,7 +17,8 @@ namespace quelvo::live {
 
 class LocalVideo {
  public:
-  using FrameHandler = std::function<void(media::IVideoFrameObserver::VideoFrame& frame)>;
+  // captureTimeUs: when the source made the frame, on the steady clock in microseconds.
+  using FrameHandler = std::function<void(media::IVideoFrameObserver::VideoFrame& frame, std::int64_t captureTimeUs)>;
   using ErrorHandler = std::function<void(const std::string& why)>;
 
   LocalVideo() = default;
