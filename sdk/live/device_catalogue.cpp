@@ -75,12 +75,39 @@ std::string IdOf(GstDevice* device) {
 
 }  // namespace
 
-DeviceCatalogue::DeviceCatalogue() : monitor_(gst_device_monitor_new()) {
+DeviceCatalogue::DeviceCatalogue(GMainContext* control, ChangeHandler onChange)
+    : monitor_(gst_device_monitor_new()), onChange_(std::move(onChange)) {
   for (DeviceKind kind : {DeviceKind::Microphone, DeviceKind::Speaker, DeviceKind::Camera})
     gst_device_monitor_add_filter(monitor_, ClassOf(kind), nullptr);
+  GstBus* bus = gst_device_monitor_get_bus(monitor_);
+  watch_ = gst_bus_create_watch(bus);
+  g_source_set_callback(watch_, G_SOURCE_FUNC(OnBusMessage), this, nullptr);
+  g_source_attach(watch_, control);
+  gst_object_unref(bus);
+  // Without any provider that can watch (no audio server, no camera system) nothing is reported.
+  gst_device_monitor_start(monitor_);
 }
 
-DeviceCatalogue::~DeviceCatalogue() { gst_object_unref(monitor_); }
+DeviceCatalogue::~DeviceCatalogue() {
+  gst_device_monitor_stop(monitor_);
+  g_source_destroy(watch_);
+  g_source_unref(watch_);
+  gst_object_unref(monitor_);
+}
+
+gboolean DeviceCatalogue::OnBusMessage(GstBus*, GstMessage* message, gpointer data) {
+  auto* self = static_cast<DeviceCatalogue*>(data);
+  bool added = GST_MESSAGE_TYPE(message) == GST_MESSAGE_DEVICE_ADDED;
+  if (!added && GST_MESSAGE_TYPE(message) != GST_MESSAGE_DEVICE_REMOVED) return G_SOURCE_CONTINUE;
+  GstDevice* device = nullptr;
+  if (added) gst_message_parse_device_added(message, &device);
+  else gst_message_parse_device_removed(message, &device);
+  if (!device) return G_SOURCE_CONTINUE;
+  for (DeviceKind kind : {DeviceKind::Microphone, DeviceKind::Speaker, DeviceKind::Camera})
+    if (gst_device_has_classes(device, ClassOf(kind))) self->onChange_(kind, IdOf(device), added);
+  gst_object_unref(device);
+  return G_SOURCE_CONTINUE;
+}
 
 std::vector<GstDevice*> DeviceCatalogue::realDevices(DeviceKind kind) {
   std::vector<GstDevice*> devices;

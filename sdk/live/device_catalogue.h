@@ -1,10 +1,12 @@
-// The machine's microphones, speakers and cameras as GStreamer sees them. A kind without any real
+// The machine's microphones, speakers and cameras as GStreamer sees them, and the ones plugged in or
+// out while the engine runs. A kind without any real
 // device gets a synthetic one, so that everything works on any machine: the "Test pattern" camera,
 // the "Test tone" microphone and the "Null speaker".
 #pragma once
 
 #include <gst/gst.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,7 +18,11 @@ using sdk::DeviceKind;
 
 class DeviceCatalogue {
  public:
-  DeviceCatalogue();
+  // A device came (added) or went, on the control thread.
+  using ChangeHandler = std::function<void(DeviceKind kind, const std::string& id, bool added)>;
+
+  // Watches for devices that come and go, reporting them on control's thread.
+  DeviceCatalogue(GMainContext* control, ChangeHandler onChange);
   ~DeviceCatalogue();
   DeviceCatalogue(const DeviceCatalogue&) = delete;
   DeviceCatalogue& operator=(const DeviceCatalogue&) = delete;
@@ -28,7 +34,11 @@ class DeviceCatalogue {
 
  private:
   std::vector<GstDevice*> realDevices(DeviceKind kind);
+  static gboolean OnBusMessage(GstBus*, GstMessage* message, gpointer self);
+
   GstDeviceMonitor* monitor_;
+  GSource* watch_ = nullptr;
+  ChangeHandler onChange_;
 };
 
 }  // namespace quelvo::live

@@ -29,7 +29,21 @@ int VolumeSlot(sdk::DeviceKind kind) { return kind == sdk::DeviceKind::Speaker ?
 LiveEngine::LiveEngine() {
   static std::once_flag initialised;
   std::call_once(initialised, [] { gst_init(nullptr, nullptr); });
-  loop_.runAndWait([this] { catalogue_ = std::make_unique<DeviceCatalogue>(); });
+  loop_.runAndWait([this] {
+    catalogue_ = std::make_unique<DeviceCatalogue>(loop_.context(), [this](sdk::DeviceKind kind, const std::string& id,
+                                                                           bool added) {
+      int state = added ? rtc::MEDIA_DEVICE_STATE_ACTIVE : rtc::MEDIA_DEVICE_STATE_UNPLUGGED;
+      log_.write("device %s: %s", added ? "plugged in" : "unplugged", id.c_str());
+      if (kind == sdk::DeviceKind::Camera)
+        notify([&](auto& h) { h.onVideoDeviceStateChanged(id.c_str(), rtc::VIDEO_CAPTURE_DEVICE, state); });
+      else
+        notify([&](auto& h) {
+          h.onAudioDeviceStateChanged(id.c_str(),
+                                      kind == sdk::DeviceKind::Speaker ? rtc::AUDIO_PLAYOUT_DEVICE : rtc::AUDIO_RECORDING_DEVICE,
+                                      state);
+        });
+    });
+  });
 }
 
 LiveEngine::~LiveEngine() = default;

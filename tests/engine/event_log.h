@@ -73,6 +73,9 @@ class EventLog : public quelvo::rtc::IRtcEngineEventHandler {
     note("volume " + std::to_string(count) + " " + std::to_string(total));
   }
   void onLeaveChannel(const quelvo::rtc::RtcStats&) override { note("leave"); }
+  void onAudioDeviceStateChanged(const char* id, int type, int state) override {
+    note("audioDevice " + std::string(id) + " " + std::to_string(type) + " " + std::to_string(state));
+  }
 
  private:
   int countLocked(const std::string& prefix) const {

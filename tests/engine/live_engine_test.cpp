@@ -249,6 +249,19 @@ TEST_F(LiveEngineTest, TheMicrophoneTestHearsTheSpeakerTest) {
   std::remove(tone.c_str());
 }
 
+TEST_F(LiveEngineTest, AudioDevicesPluggedInAndOutAreReported) {
+  if (!testing_support::PulseServer::Running()) GTEST_SKIP() << "no PulseAudio server could be started";
+  FILE* loaded = popen("pactl load-module module-null-sink sink_name=plugged_in", "r");
+  ASSERT_NE(loaded, nullptr);
+  char module[32] = {};
+  ASSERT_NE(std::fgets(module, sizeof module, loaded), nullptr);
+  pclose(loaded);
+  EXPECT_TRUE(events.waitFor("audioDevice plugged_in 0 1")) << "the new speaker";
+  EXPECT_TRUE(events.waitFor("audioDevice plugged_in.monitor 1 1")) << "and its monitor, a recording device";
+  ASSERT_EQ(std::system(("pactl unload-module " + std::string(module)).c_str()), 0);
+  EXPECT_TRUE(events.waitFor("audioDevice plugged_in 0 8")) << "unplugged";
+}
+
 // A shown X window filled with one colour, on the test's own X server.
 class ColouredWindow {
  public:
