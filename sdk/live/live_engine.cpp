@@ -7,13 +7,12 @@
 #include <fstream>
 #include <mutex>
 
+#include "common/engine_interfaces.h"
 #include "quelvo/video_view.h"
 #include "screen_source.h"
 
 namespace quelvo::live {
 namespace {
-
-constexpr std::size_t kMaxNameBytes = 127;
 
 long long NowUs() {
   return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -71,7 +70,7 @@ int LiveEngine::refuse(int code, const char* why) {
 int LiveEngine::initialize(const rtc::RtcEngineContext& context) {
   if (!context.eventHandler) return rtc::ERR_INVALID_ARGUMENT;
   std::size_t appIdBytes = context.appId ? std::strlen(context.appId) : 0;
-  appIdValid_ = appIdBytes > 0 && appIdBytes <= kMaxNameBytes;
+  appIdValid_ = appIdBytes > 0 && appIdBytes <= sdk::kMaxNameBytes;
   handler_.store(context.eventHandler);
   // The application id is a credential: only its presence goes into the log.
   gchar* version = gst_version_string();
@@ -209,35 +208,14 @@ int LiveEngine::stopPreview() {
 
 int LiveEngine::joinChannel(const char*, const char* channelName, const char*, rtc::uid_t) {
   if (!handler_.load()) return rtc::ERR_NOT_INITIALIZED;
-  if (!appIdValid_) return refuse(rtc::ERR_INVALID_APP_ID, "join refused: the engine has no valid application id");
-  std::size_t nameBytes = channelName ? std::strlen(channelName) : 0;
-  if (nameBytes == 0 || nameBytes > kMaxNameBytes)
-    return refuse(rtc::ERR_INVALID_CHANNEL_NAME, "join refused: a channel name has 1 to 127 bytes");
+  if (sdk::JoinRefusal refusal = sdk::CheckJoin(appIdValid_, channelName); refusal.code)
+    return refuse(refusal.code, refusal.why);
   return refuse(rtc::ERR_NOT_SUPPORTED, "join refused: this engine does not offer channels yet");
 }
 
 int LiveEngine::leaveChannel() { return rtc::ERR_NOT_IN_CHANNEL; }
 
-int LiveEngine::queryInterface(int iid, void** inter) {
-  if (!inter) return rtc::ERR_INVALID_ARGUMENT;
-  switch (iid) {
-    case rtc::QUELVO_IID_AUDIO_DEVICE_MANAGER:
-      *inter = static_cast<rtc::IAudioDeviceManager*>(new sdk::AudioDeviceManager(*this));
-      return rtc::ERR_OK;
-    case rtc::QUELVO_IID_VIDEO_DEVICE_MANAGER:
-      *inter = static_cast<rtc::IVideoDeviceManager*>(new sdk::VideoDeviceManager(*this));
-      return rtc::ERR_OK;
-    case rtc::QUELVO_IID_RTC_ENGINE_PARAMETER:
-      *inter = static_cast<rtc::IRtcEngineParameter*>(new sdk::EngineParameters(*this));
-      return rtc::ERR_OK;
-    case rtc::QUELVO_IID_MEDIA_ENGINE:
-      *inter = static_cast<media::IMediaEngine*>(new sdk::MediaEngine(*this));
-      return rtc::ERR_OK;
-    default:
-      *inter = nullptr;
-      return rtc::ERR_NOT_SUPPORTED;
-  }
-}
+int LiveEngine::queryInterface(int iid, void** inter) { return sdk::QueryEngineInterface(*this, iid, inter); }
 
 int LiveEngine::createDataStream(int* streamId, bool, bool) {
   if (!streamId) return rtc::ERR_INVALID_ARGUMENT;

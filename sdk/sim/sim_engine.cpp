@@ -1,5 +1,7 @@
 #include "sim_engine.h"
 
+#include "common/engine_interfaces.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -14,8 +16,6 @@ constexpr auto kJoinDelay = std::chrono::milliseconds(40);
 constexpr auto kStatisticsInterval = std::chrono::seconds(1);
 constexpr auto kAudioFrameInterval = std::chrono::milliseconds(10);
 constexpr int kAudioRate = 16000;
-constexpr std::size_t kMaxChannelNameBytes = 127;
-constexpr std::size_t kMaxAppIdBytes = 127;
 
 std::chrono::microseconds period(int fps) { return std::chrono::microseconds(1000000 / fps); }
 
@@ -51,7 +51,7 @@ int SimEngine::elapsedMs(Clock::time_point since) const {
 int SimEngine::initialize(const rtc::RtcEngineContext& context) {
   if (!context.eventHandler) return rtc::ERR_INVALID_ARGUMENT;
   std::size_t appIdBytes = context.appId ? std::strlen(context.appId) : 0;
-  bool valid = appIdBytes > 0 && appIdBytes <= kMaxAppIdBytes;
+  bool valid = appIdBytes > 0 && appIdBytes <= sdk::kMaxNameBytes;
   {
     std::lock_guard lock(mutex_);
     handler_ = context.eventHandler;
@@ -171,10 +171,8 @@ int SimEngine::joinChannel(const char* channelKey, const char* channelName, cons
     if (!handler_) return rtc::ERR_NOT_INITIALIZED;
     appIdValid = appIdValid_;
   }
-  if (!appIdValid) return refuse(rtc::ERR_INVALID_APP_ID, "join refused: the engine has no valid application id");
-  std::size_t nameBytes = channelName ? std::strlen(channelName) : 0;
-  if (nameBytes == 0 || nameBytes > kMaxChannelNameBytes)
-    return refuse(rtc::ERR_INVALID_CHANNEL_NAME, "join refused: a channel name has 1 to 127 bytes");
+  if (sdk::JoinRefusal refusal = sdk::CheckJoin(appIdValid, channelName); refusal.code)
+    return refuse(refusal.code, refusal.why);
   {
     std::lock_guard lock(mutex_);
     if (channelState_ != ChannelState::Idle) return rtc::ERR_REFUSED;
@@ -411,26 +409,7 @@ void SimEngine::statisticsTick(unsigned run) {
   scheduler_.after(kStatisticsInterval, [this, run] { statisticsTick(run); });
 }
 
-int SimEngine::queryInterface(int iid, void** inter) {
-  if (!inter) return rtc::ERR_INVALID_ARGUMENT;
-  switch (iid) {
-    case rtc::QUELVO_IID_AUDIO_DEVICE_MANAGER:
-      *inter = static_cast<rtc::IAudioDeviceManager*>(new sdk::AudioDeviceManager(*this));
-      return rtc::ERR_OK;
-    case rtc::QUELVO_IID_VIDEO_DEVICE_MANAGER:
-      *inter = static_cast<rtc::IVideoDeviceManager*>(new sdk::VideoDeviceManager(*this));
-      return rtc::ERR_OK;
-    case rtc::QUELVO_IID_RTC_ENGINE_PARAMETER:
-      *inter = static_cast<rtc::IRtcEngineParameter*>(new sdk::EngineParameters(*this));
-      return rtc::ERR_OK;
-    case rtc::QUELVO_IID_MEDIA_ENGINE:
-      *inter = static_cast<media::IMediaEngine*>(new sdk::MediaEngine(*this));
-      return rtc::ERR_OK;
-    default:
-      *inter = nullptr;
-      return rtc::ERR_NOT_SUPPORTED;
-  }
-}
+int SimEngine::queryInterface(int iid, void** inter) { return sdk::QueryEngineInterface(*this, iid, inter); }
 
 int SimEngine::createDataStream(int* streamId, bool reliable, bool ordered) {
   (void)reliable, (void)ordered;
