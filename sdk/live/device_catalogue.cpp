@@ -86,6 +86,11 @@ DeviceCatalogue::DeviceCatalogue(GMainContext* control, ChangeHandler onChange)
   gst_object_unref(bus);
   // Without any provider that can watch (no audio server, no camera system) nothing is reported.
   gst_device_monitor_start(monitor_);
+  for (DeviceKind kind : {DeviceKind::Microphone, DeviceKind::Speaker, DeviceKind::Camera})
+    for (GstDevice* device : realDevices(kind)) {
+      present_.insert(IdOf(device));
+      gst_object_unref(device);
+    }
 }
 
 DeviceCatalogue::~DeviceCatalogue() {
@@ -103,8 +108,11 @@ gboolean DeviceCatalogue::OnBusMessage(GstBus*, GstMessage* message, gpointer da
   if (added) gst_message_parse_device_added(message, &device);
   else gst_message_parse_device_removed(message, &device);
   if (!device) return G_SOURCE_CONTINUE;
+  std::string id = IdOf(device);
+  // The monitor also announces the devices that were there when it started.
+  bool news = added ? self->present_.insert(id).second : self->present_.erase(id) > 0;
   for (DeviceKind kind : {DeviceKind::Microphone, DeviceKind::Speaker, DeviceKind::Camera})
-    if (gst_device_has_classes(device, ClassOf(kind))) self->onChange_(kind, IdOf(device), added);
+    if (news && gst_device_has_classes(device, ClassOf(kind))) self->onChange_(kind, id, added);
   gst_object_unref(device);
   return G_SOURCE_CONTINUE;
 }

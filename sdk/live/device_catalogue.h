@@ -7,6 +7,7 @@
 #include <gst/gst.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,7 @@ class DeviceCatalogue {
   GstDeviceMonitor* monitor_;
   GSource* watch_ = nullptr;
   ChangeHandler onChange_;
+  std::set<std::string> present_;  // ids seen: a device already there is not reported as plugged in
 };
 
 }  // namespace quelvo::live

@@ -260,6 +260,7 @@ TEST_F(LiveEngineTest, AudioDevicesPluggedInAndOutAreReported) {
   EXPECT_TRUE(events.waitFor("audioDevice plugged_in.monitor 1 1")) << "and its monitor, a recording device";
   ASSERT_EQ(std::system(("pactl unload-module " + std::string(module)).c_str()), 0);
   EXPECT_TRUE(events.waitFor("audioDevice plugged_in 0 8")) << "unplugged";
+  EXPECT_EQ(events.count("audioDevice quelvo_test"), 0) << "devices there from the start are not news";
 }
 
 // A shown X window filled with one colour, on the test's own X server.
@@ -268,7 +269,12 @@ class ColouredWindow {
   explicit ColouredWindow(unsigned long rgb) : display_(XOpenDisplay(nullptr)) {
     if (!display_) return;
     window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 100, 100, 320, 240, 0, 0, rgb);
+    XSelectInput(display_, window_, StructureNotifyMask | ExposureMask);
     XMapWindow(display_, window_);
+    // Shown once the server says so.
+    XEvent event;
+    do XNextEvent(display_, &event);
+    while (event.type != MapNotify);
     XSync(display_, False);
   }
   ~ColouredWindow() {
@@ -294,8 +300,11 @@ TEST_F(LiveEngineTest, SharingAWindowShowsItsPixelsAndItsEndBringsTheCameraBack)
   engine->setupLocalVideo({0x9004, rtc::RENDER_MODE_FIT, 0, nullptr});
   ASSERT_EQ(engine->startPreview(), 0);
   auto* p = Query<rtc::IRtcEngineParameter>(rtc::QUELVO_IID_RTC_ENGINE_PARAMETER);
+  std::string logPath = testing::TempDir() + "/share-" + std::to_string(getpid()) + ".log";
+  p->setString("rtc.log_file", logPath.c_str());
   EXPECT_NE(p->setUInt("che.video.start_screen_capture", 0x7fffff), 0) << "a window that does not exist";
-  ASSERT_EQ(p->setUInt("che.video.start_screen_capture", static_cast<unsigned>(red.id())), 0);
+  EXPECT_TRUE(WaitFor([&] { return p->setUInt("che.video.start_screen_capture", static_cast<unsigned>(red.id())) == 0; }))
+      << std::ifstream(logPath).rdbuf();
   auto isRed = [&] {
     std::lock_guard lock(sink->mutex);
     return sink->v > 200 && sink->u < 110;

@@ -8,14 +8,35 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
+
+// X11 after the rest: it defines names (Status, None) that other headers use.
+#include <X11/Xlib.h>
 
 namespace testing_support {
 
 class XvfbServer : public testing::Environment {
  public:
   void SetUp() override {
+    // Servers started at the same moment can pick the same display number, and the loser ends: try
+    // again until one is really there.
+    for (int attempt = 0; attempt < 5 && !running_; ++attempt) Start();
+  }
+  void TearDown() override { Stop(); }
+  static bool Running() { return running_; }
+
+ private:
+  void Stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+  void Start() {
     int displayPipe[2];
     if (pipe(displayPipe) != 0) return;
     pid_ = fork();
@@ -30,20 +51,16 @@ class XvfbServer : public testing::Environment {
     char number[16] = {};
     ssize_t got = read(displayPipe[0], number, sizeof number - 1);  // written once the server is ready
     close(displayPipe[0]);
-    if (got <= 0) return;
-    std::string display(number);
+    std::string display(got > 0 ? number : "");
     display.erase(display.find_last_not_of("\n ") + 1);
     setenv("DISPLAY", (":" + display).c_str(), 1);
-    running_ = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    Display* connection = display.empty() || waitpid(pid_, nullptr, WNOHANG) != 0 ? nullptr : XOpenDisplay(nullptr);
+    running_ = connection != nullptr;
+    if (connection) XCloseDisplay(connection);
+    else Stop();
   }
-  void TearDown() override {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-  static bool Running() { return running_; }
 
- private:
   pid_t pid_ = -1;
   static inline bool running_ = false;
 };
