@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +26,8 @@ class PulseServer : public testing::Environment {
     setenv("PULSE_RUNTIME_PATH", (runtime_ + "/pulse").c_str(), 1);
     pid_ = fork();
     if (pid_ == 0) {
+      // The server ends with the test process, even one that crashes.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
       execlp("pulseaudio", "pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n", "--disallow-exit",
              "--log-target=stderr", "--log-level=0", "--load=module-null-sink sink_name=quelvo_test",
              "--load=module-native-protocol-unix", static_cast<char*>(nullptr));

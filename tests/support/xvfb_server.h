@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,6 +42,8 @@ class XvfbServer : public testing::Environment {
     if (pipe(displayPipe) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
+      // The server ends with the test process, even one that crashes.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
       close(displayPipe[0]);
       std::string fd = std::to_string(displayPipe[1]);
       execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
