@@ -12,4 +12,9 @@ JoinRefusal CheckJoin(bool appIdValid, const char* channelName) {
   return {rtc::ERR_OK, nullptr};
 }
 
+bool IsValidCanvas(const rtc::VideoCanvas& canvas, bool remote) {
+  if (remote && canvas.uid == 0) return false;
+  return !canvas.view || canvas.renderMode == rtc::RENDER_MODE_HIDDEN || canvas.renderMode == rtc::RENDER_MODE_FIT;
+}
+
 }  // namespace quelvo::sdk

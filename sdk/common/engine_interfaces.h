@@ -4,6 +4,7 @@
 #include "common/device_managers.h"
 #include "common/engine_parameters.h"
 #include "common/media_engine.h"
+#include "quelvo/rtc_engine.h"
 
 namespace quelvo::sdk {
 
@@ -40,5 +41,9 @@ struct JoinRefusal {
 
 // Whether a join can start: an application id was given at initialisation and the name fits.
 JoinRefusal CheckJoin(bool appIdValid, const char* channelName);
+
+// Whether a canvas can be set up: a known render mode for a view (none unbinds), and a user for a
+// remote canvas.
+bool IsValidCanvas(const rtc::VideoCanvas& canvas, bool remote);
 
 }  // namespace quelvo::sdk

@@ -2,24 +2,17 @@
 
 #include <gst/gst.h>
 
-#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <mutex>
 
 #include "common/engine_interfaces.h"
+#include "common/steady_clock.h"
 #include "quelvo/video_view.h"
 #include "screen_source.h"
 
 namespace quelvo::live {
 namespace {
-
-long long NowUs() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-bool ValidRenderMode(int mode) { return mode == rtc::RENDER_MODE_HIDDEN || mode == rtc::RENDER_MODE_FIT; }
 
 int VolumeSlot(sdk::DeviceKind kind) { return kind == sdk::DeviceKind::Speaker ? 1 : 0; }
 
@@ -100,14 +93,14 @@ int LiveEngine::setVideoProfile(int profile, bool swapWidthAndHeight) {
 }
 
 int LiveEngine::setupLocalVideo(const rtc::VideoCanvas& canvas) {
-  if (canvas.view && !ValidRenderMode(canvas.renderMode)) return rtc::ERR_INVALID_ARGUMENT;
+  if (!sdk::IsValidCanvas(canvas, false)) return rtc::ERR_INVALID_ARGUMENT;
   std::lock_guard lock(canvasMutex_);
   localCanvas_ = canvas;
   return rtc::ERR_OK;
 }
 
 int LiveEngine::setupRemoteVideo(const rtc::VideoCanvas& canvas) {
-  if (canvas.uid == 0 || (canvas.view && !ValidRenderMode(canvas.renderMode))) return rtc::ERR_INVALID_ARGUMENT;
+  if (!sdk::IsValidCanvas(canvas, true)) return rtc::ERR_INVALID_ARGUMENT;
   return rtc::ERR_OK;
 }
 
@@ -124,7 +117,7 @@ bool LiveEngine::restartPreview() {
     return false;
   }
   firstFrameReported_ = false;
-  previewStartedUs_ = NowUs();
+  previewStartedUs_ = sdk::SteadyMicroseconds();
   bool started = video_.start(
       source, size.width, size.height, size.frameRate, loop_.context(),
       [this](media::IVideoFrameObserver::VideoFrame& frame, std::int64_t captureTimeUs) {
@@ -166,7 +159,7 @@ void LiveEngine::onCapturedFrame(media::IVideoFrameObserver::VideoFrame& frame, 
   ++framesThisSecond_;
   if (!firstFrameReported_.exchange(true)) {
     int width = frame.width, height = frame.height;
-    int elapsed = static_cast<int>((NowUs() - previewStartedUs_) / 1000);
+    int elapsed = static_cast<int>((sdk::SteadyMicroseconds() - previewStartedUs_) / 1000);
     loop_.post([this, width, height, elapsed] {
       notify([&](auto& h) {
         h.onCameraReady();

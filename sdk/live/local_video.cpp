@@ -1,9 +1,10 @@
 #include "local_video.h"
 
+#include "common/steady_clock.h"
+
 #include <gst/app/gstappsink.h>
 #include <gst/video/video.h>
 
-#include <chrono>
 #include <cstring>
 
 namespace quelvo::live {
@@ -73,10 +74,7 @@ GstFlowReturn LocalVideo::OnSample(GstElement* sink, gpointer data) {
       if (GST_CLOCK_TIME_IS_VALID(pts) && now > base + pts) ageUs = static_cast<std::int64_t>((now - base - pts) / 1000);
       gst_object_unref(clock);
     }
-    std::int64_t captureTimeUs = std::chrono::duration_cast<std::chrono::microseconds>(
-                                     std::chrono::steady_clock::now().time_since_epoch())
-                                     .count() -
-                                 ageUs;
+    std::int64_t captureTimeUs = sdk::SteadyMicroseconds() - ageUs;
     media::IVideoFrameObserver::VideoFrame frame{width,     height,    strides[0], strides[1], strides[2],
                                                  planes[0], planes[1], planes[2],  0,
                                                  GST_CLOCK_TIME_IS_VALID(pts) ? static_cast<std::int64_t>(pts / GST_MSECOND) : 0};

@@ -1,6 +1,7 @@
 #include "sim_engine.h"
 
 #include "common/engine_interfaces.h"
+#include "common/steady_clock.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -18,13 +19,6 @@ constexpr auto kAudioFrameInterval = std::chrono::milliseconds(10);
 constexpr int kAudioRate = 16000;
 
 std::chrono::microseconds period(int fps) { return std::chrono::microseconds(1000000 / fps); }
-
-std::int64_t nowUs() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-bool validRenderMode(int mode) { return mode == rtc::RENDER_MODE_HIDDEN || mode == rtc::RENDER_MODE_FIT; }
 
 // Kilobits per second that a compressed stream of this size and rate would take.
 int estimatedKbps(int width, int height, int fps) {
@@ -80,14 +74,14 @@ int SimEngine::setVideoProfile(int profile, bool swapWidthAndHeight) {
 }
 
 int SimEngine::setupLocalVideo(const rtc::VideoCanvas& canvas) {
-  if (canvas.view && !validRenderMode(canvas.renderMode)) return rtc::ERR_INVALID_ARGUMENT;
+  if (!sdk::IsValidCanvas(canvas, false)) return rtc::ERR_INVALID_ARGUMENT;
   std::lock_guard lock(mutex_);
   localCanvas_ = canvas;
   return rtc::ERR_OK;
 }
 
 int SimEngine::setupRemoteVideo(const rtc::VideoCanvas& canvas) {
-  if (canvas.uid == 0 || (canvas.view && !validRenderMode(canvas.renderMode))) return rtc::ERR_INVALID_ARGUMENT;
+  if (!sdk::IsValidCanvas(canvas, true)) return rtc::ERR_INVALID_ARGUMENT;
   std::lock_guard lock(mutex_);
   if (canvas.view) {
     // One view shows one user: a view taken by another user is unbound from that user.
@@ -152,7 +146,7 @@ void SimEngine::localFrameTick(unsigned run) {
   else
     paintTestPattern(*localPicture_, localFrameIndex_);
   ++localFrameIndex_;
-  std::int64_t captured = nowUs();
+  std::int64_t captured = sdk::SteadyMicroseconds();
   if (auto* observer = videoObserver_.load()) {
     auto frame = localPicture_->observerFrame(captured / 1000);
     observer->onCaptureVideoFrame(frame);
@@ -360,7 +354,7 @@ void SimEngine::remoteFrameTick(rtc::uid_t uid, unsigned videoRun) {
     paintUserPicture(*picture, uid, frameIndex);
     if (reportDecoded)
       notify([&](auto& h) { h.onFirstRemoteVideoDecoded(uid, picture->width(), picture->height(), elapsed); });
-    std::int64_t captured = nowUs();
+    std::int64_t captured = sdk::SteadyMicroseconds();
     if (auto* observer = videoObserver_.load()) {
       auto frame = picture->observerFrame(captured / 1000);
       observer->onRenderVideoFrame(uid, frame);
@@ -585,7 +579,7 @@ void SimEngine::audioTick() {
     double phase = static_cast<double>(audioSampleIndex_++) * 2 * M_PI * 440 / kAudioRate;
     samples[i] = micMuted ? 0 : static_cast<std::int16_t>(3000 * std::sin(phase));
   }
-  media::IAudioFrameObserver::AudioFrame frame{kSamples, 2, 1, kAudioRate, samples, nowUs() / 1000};
+  media::IAudioFrameObserver::AudioFrame frame{kSamples, 2, 1, kAudioRate, samples, sdk::SteadyMicroseconds() / 1000};
   observer->onRecordAudioFrame(frame);
   for (rtc::uid_t uid : speaking) observer->onPlaybackAudioFrameBeforeMixing(uid, frame);
   observer->onPlaybackAudioFrame(frame);
