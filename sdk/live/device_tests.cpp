@@ -2,13 +2,14 @@
 #define GLIB_DISABLE_DEPRECATION_WARNINGS
 #include "device_tests.h"
 
+#include "volume_gain.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace quelvo::live {
 namespace {
 
-double Gain(int volume) { return std::clamp(volume, 0, 255) / 255.0; }
 
 GstElement* Make(const char* factory, const char* name = nullptr) { return gst_element_factory_make(factory, name); }
 
@@ -25,7 +26,7 @@ bool MicrophoneTest::start(GstElement* source, int gain, int intervalMs, GMainCo
   GstElement* volume = Make("volume", "gain");
   GstElement* level = Make("level");
   GstElement* sink = Make("fakesink");
-  g_object_set(volume, "volume", Gain(gain), nullptr);
+  g_object_set(volume, "volume", VolumeGain(gain), nullptr);
   g_object_set(level, "interval", static_cast<guint64>(intervalMs) * GST_MSECOND, "post-messages", TRUE, nullptr);
   g_object_set(sink, "sync", FALSE, nullptr);
   gst_bin_add_many(GST_BIN(pipeline), source, convert, volume, level, sink, nullptr);
@@ -51,7 +52,7 @@ bool MicrophoneTest::start(GstElement* source, int gain, int intervalMs, GMainCo
 void MicrophoneTest::setGain(int gain) {
   if (!pipeline_.running()) return;
   GstElement* volume = gst_bin_get_by_name(GST_BIN(pipeline_.pipeline()), "gain");
-  g_object_set(volume, "volume", Gain(gain), nullptr);
+  g_object_set(volume, "volume", VolumeGain(gain), nullptr);
   gst_object_unref(volume);
 }
 
@@ -94,7 +95,7 @@ bool SpeakerTest::start(const std::string& wavePath, GstElement* sink, int volum
 void SpeakerTest::setVolume(int volume) {
   if (!pipeline_.running()) return;
   GstElement* gain = gst_bin_get_by_name(GST_BIN(pipeline_.pipeline()), "gain");
-  g_object_set(gain, "volume", Gain(volume), nullptr);
+  g_object_set(gain, "volume", VolumeGain(volume), nullptr);
   gst_object_unref(gain);
 }
 

@@ -2,6 +2,8 @@
 
 #include <gst/gst.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <mutex>
@@ -16,12 +18,21 @@ namespace {
 
 int VolumeSlot(sdk::DeviceKind kind) { return kind == sdk::DeviceKind::Speaker ? 1 : 0; }
 
+// QUELVO_SERVER: the channel server's signalling address; QUELVO_ICE_ADDRESS: the one address media
+// may use (unset: every address, as WebRTC normally does).
+ServerSettings ServerFromEnvironment() {
+  const char* url = std::getenv("QUELVO_SERVER");
+  const char* address = std::getenv("QUELVO_ICE_ADDRESS");
+  return {url && *url ? url : "ws://127.0.0.1:8188", address ? address : ""};
+}
+
 }  // namespace
 
-LiveEngine::LiveEngine() {
+LiveEngine::LiveEngine() : serverSettings_(ServerFromEnvironment()) {
   static std::once_flag initialised;
   std::call_once(initialised, [] { gst_init(nullptr, nullptr); });
   loop_.runAndWait([this] {
+    channel_ = std::make_unique<Channel>(loop_, log_, static_cast<ChannelHost&>(*this), serverSettings_);
     catalogue_ = std::make_unique<DeviceCatalogue>(loop_.context(), [this](sdk::DeviceKind kind, const std::string& id,
                                                                            bool added) {
       int state = added ? rtc::MEDIA_DEVICE_STATE_ACTIVE : rtc::MEDIA_DEVICE_STATE_UNPLUGGED;
@@ -42,7 +53,9 @@ LiveEngine::~LiveEngine() = default;
 
 void LiveEngine::release() {
   loop_.runAndWait([this] {
-    video_.stop();
+    video_.stop();  // no frame is pushed into the call after this
+    channel_.reset();
+    lastmileProbe_.reset();
     microphoneTest_.stop();
     speakerTest_.stop();
     if (statsTimer_) loop_.cancel(statsTimer_);
@@ -65,6 +78,7 @@ int LiveEngine::initialize(const rtc::RtcEngineContext& context) {
   std::size_t appIdBytes = context.appId ? std::strlen(context.appId) : 0;
   appIdValid_ = appIdBytes > 0 && appIdBytes <= sdk::kMaxNameBytes;
   handler_.store(context.eventHandler);
+  if (appIdValid_) loop_.runAndWait([&] { appId_ = context.appId; });
   // The application id is a credential: only its presence goes into the log.
   gchar* version = gst_version_string();
   log_.write("initialize: live engine, %s, application id %s", version, appIdValid_ ? "given" : "missing or too long");
@@ -75,8 +89,24 @@ int LiveEngine::initialize(const rtc::RtcEngineContext& context) {
 int LiveEngine::enableVideo() { return rtc::ERR_OK; }
 
 int LiveEngine::enableLastmileTest() {
-  // Without a channel server the quality of the last mile cannot be known.
-  loop_.after(500, [this] { notify([](auto& h) { h.onLastmileQuality(rtc::QUALITY_UNKNOWN); }); });
+  // The time to open a session on the channel server tells how good the way there is.
+  loop_.post([this] {
+    lastmileProbe_ = std::make_unique<JanusSession>(loop_, log_);
+    std::int64_t started = sdk::SteadyMicroseconds();
+    lastmileProbe_->open(
+        serverSettings_.url,
+        [this, started](bool ok, const std::string&) {
+          std::int64_t ms = (sdk::SteadyMicroseconds() - started) / 1000;
+          int quality = !ok ? rtc::QUALITY_DOWN
+                            : ms < 100 ? rtc::QUALITY_EXCELLENT
+                            : ms < 300 ? rtc::QUALITY_GOOD
+                            : ms < 1000 ? rtc::QUALITY_POOR : rtc::QUALITY_BAD;
+          log_.write("last mile: %s in %lld ms", ok ? "session opened" : "no session", static_cast<long long>(ms));
+          notify([&](auto& h) { h.onLastmileQuality(quality); });
+          loop_.post([this] { lastmileProbe_.reset(); });
+        },
+        nullptr);
+  });
   return rtc::ERR_OK;
 }
 
@@ -87,7 +117,7 @@ int LiveEngine::setVideoProfile(int profile, bool swapWidthAndHeight) {
   loop_.runAndWait([&] {
     profile_ = profile;
     swapProfile_ = swapWidthAndHeight;
-    if (previewing_) ok = restartPreview();
+    if (video_.running()) ok = restartCapture();
   });
   return ok ? rtc::ERR_OK : rtc::ERR_FAILED;
 }
@@ -101,13 +131,23 @@ int LiveEngine::setupLocalVideo(const rtc::VideoCanvas& canvas) {
 
 int LiveEngine::setupRemoteVideo(const rtc::VideoCanvas& canvas) {
   if (!sdk::IsValidCanvas(canvas, true)) return rtc::ERR_INVALID_ARGUMENT;
+  std::lock_guard lock(canvasMutex_);
+  if (canvas.view)
+    remoteCanvases_[canvas.uid] = canvas;
+  else
+    remoteCanvases_.erase(canvas.uid);
   return rtc::ERR_OK;
 }
 
-bool LiveEngine::restartPreview() {
+rtc::VideoProfileSize LiveEngine::profileSize() const {
   rtc::VideoProfileSize size{};
   rtc::videoProfileSize(profile_, size);
   if (swapProfile_) std::swap(size.width, size.height);
+  return size;
+}
+
+bool LiveEngine::restartCapture() {
+  rtc::VideoProfileSize size = profileSize();
   std::string camera = sharedWindow_ ? "the shared window" : currentDevice(sdk::DeviceKind::Camera);
   std::string why;
   GstElement* source = sharedWindow_ ? CreateScreenSource(sharedWindow_, why)
@@ -132,19 +172,20 @@ bool LiveEngine::restartPreview() {
           notify([&](auto& h) { h.onError(rtc::ERR_FAILED, ("local video stopped: " + why).c_str()); });
         });
       });
-  log_.write("preview %s: %s at %dx%d, %d fps", started ? "started" : "failed", camera.c_str(), size.width,
+  log_.write("capture %s: %s at %dx%d, %d fps", started ? "started" : "failed", camera.c_str(), size.width,
              size.height, size.frameRate);
   return started;
 }
 
 void LiveEngine::onCapturedFrame(media::IVideoFrameObserver::VideoFrame& frame, std::int64_t captureTimeUs) {
   if (auto* observer = videoObserver_.load()) observer->onCaptureVideoFrame(frame);
+  channel_->pushVideo(frame);
   rtc::VideoCanvas canvas;
   {
     std::lock_guard lock(canvasMutex_);
     canvas = localCanvas_;
   }
-  if (canvas.view) {
+  if (canvas.view && previewing_) {
     media::I420Frame view{frame.width,
                           frame.height,
                           static_cast<const std::uint8_t*>(frame.yBuffer),
@@ -169,20 +210,33 @@ void LiveEngine::onCapturedFrame(media::IVideoFrameObserver::VideoFrame& frame, 
   }
 }
 
+void LiveEngine::updateCapture() {
+  bool wanted = previewing_ || channel_->inChannel();
+  if (wanted == video_.running()) return;
+  if (!wanted) {
+    video_.stop();
+    loop_.cancel(statsTimer_);
+    statsTimer_ = 0;
+    return;
+  }
+  if (!restartCapture()) return;
+  framesThisSecond_ = 0;
+  statsTimer_ = loop_.every(1000, [this] {
+    // In a call: what was encoded and sent; otherwise what the camera delivers for sending.
+    rtc::LocalVideoStats stats{0, framesThisSecond_.exchange(0)};
+    channel_->sentVideoStats(stats);
+    if (localVideoSent_) notify([&](auto& h) { h.onLocalVideoStats(stats); });
+    return true;
+  });
+}
+
 int LiveEngine::startPreview() {
   bool ok = true;
   loop_.runAndWait([&] {
-    if (previewing_) return;
-    ok = restartPreview();
-    previewing_ = ok;
-    if (!ok) return;
-    framesThisSecond_ = 0;
-    statsTimer_ = loop_.every(1000, [this] {
-      int frames = framesThisSecond_.exchange(0);
-      // Nothing is encoded before there is a channel: the rate is what the camera delivers for sending.
-      if (localVideoSent_) notify([&](auto& h) { h.onLocalVideoStats({0, frames}); });
-      return true;
-    });
+    previewing_ = true;
+    updateCapture();
+    ok = video_.running();
+    if (!ok) previewing_ = false;
   });
   return ok ? rtc::ERR_OK : rtc::ERR_FAILED;
 }
@@ -191,22 +245,33 @@ int LiveEngine::stopPreview() {
   loop_.runAndWait([&] {
     if (!previewing_) return;
     previewing_ = false;
-    video_.stop();
-    loop_.cancel(statsTimer_);
-    statsTimer_ = 0;
+    updateCapture();
     notify([](auto& h) { h.onVideoStopped(); });
   });
   return rtc::ERR_OK;
 }
 
-int LiveEngine::joinChannel(const char*, const char* channelName, const char*, rtc::uid_t) {
+int LiveEngine::joinChannel(const char*, const char* channelName, const char*, rtc::uid_t uid) {
   if (!handler_.load()) return rtc::ERR_NOT_INITIALIZED;
   if (sdk::JoinRefusal refusal = sdk::CheckJoin(appIdValid_, channelName); refusal.code)
     return refuse(refusal.code, refusal.why);
-  return refuse(rtc::ERR_NOT_SUPPORTED, "join refused: this engine does not offer channels yet");
+  std::string channel = channelName;
+  loop_.runAndWait([&] {
+    channel_->join(appId_, channel, uid);
+    updateCapture();
+  });
+  return rtc::ERR_OK;
 }
 
-int LiveEngine::leaveChannel() { return rtc::ERR_NOT_IN_CHANNEL; }
+int LiveEngine::leaveChannel() {
+  bool left = false;
+  loop_.runAndWait([&] {
+    left = channel_->leave();
+    updateCapture();
+    if (left) notify([](auto& h) { h.onLeaveChannel(rtc::RtcStats{}); });
+  });
+  return left ? rtc::ERR_OK : rtc::ERR_NOT_IN_CHANNEL;
+}
 
 int LiveEngine::queryInterface(int iid, void** inter) { return sdk::QueryEngineInterface(*this, iid, inter); }
 
@@ -219,12 +284,75 @@ int LiveEngine::createDataStream(int* streamId, bool, bool) {
 int LiveEngine::sendStreamMessage(int, const char* data, std::size_t length) {
   if (!data || length == 0) return rtc::ERR_INVALID_ARGUMENT;
   if (length > rtc::MAX_STREAM_MESSAGE_LENGTH) return rtc::ERR_DATA_STREAM_TOO_LONG;
-  return rtc::ERR_NOT_IN_CHANNEL;
+  int result = rtc::ERR_OK;
+  std::string text(data, length);
+  loop_.runAndWait([&] { result = channel_->sendText(text); });
+  return result;
 }
 
-void LiveEngine::setLocalAudioMuted(bool muted) { localAudioMuted_ = muted; }
-void LiveEngine::setLocalVideoSent(bool sent) { localVideoSent_ = sent; }
-void LiveEngine::setRemoteAudioMuted(bool muted) { remoteAudioMuted_ = muted; }
+Publisher::Settings LiveEngine::publisherSettings() {
+  rtc::VideoProfileSize size = profileSize();
+  // About 0.11 bits per pixel at 15 fps: 512 kbit/s for 640 x 480.
+  int bitrate = std::max(100, size.width * size.height / 600 * size.frameRate / 15);
+  return {size.width,
+          size.height,
+          size.frameRate,
+          bitrate,
+          catalogue_->createElement(sdk::DeviceKind::Microphone, currentDevice(sdk::DeviceKind::Microphone)),
+          volume(sdk::DeviceKind::Microphone),
+          localAudioMuted_,
+          localVideoSent_,
+          serverSettings_.iceAddress};
+}
+
+GstElement* LiveEngine::createSpeaker() {
+  return catalogue_->createElement(sdk::DeviceKind::Speaker, currentDevice(sdk::DeviceKind::Speaker));
+}
+
+bool LiveEngine::remoteFrame(rtc::uid_t uid, media::IVideoFrameObserver::VideoFrame& frame) {
+  if (auto* observer = videoObserver_.load()) observer->onRenderVideoFrame(uid, frame);
+  rtc::VideoCanvas canvas{};
+  {
+    std::lock_guard lock(canvasMutex_);
+    auto it = remoteCanvases_.find(uid);
+    if (it != remoteCanvases_.end()) canvas = it->second;
+  }
+  if (!canvas.view) return false;
+  media::I420Frame view{frame.width,
+                        frame.height,
+                        static_cast<const std::uint8_t*>(frame.yBuffer),
+                        static_cast<const std::uint8_t*>(frame.uBuffer),
+                        static_cast<const std::uint8_t*>(frame.vBuffer),
+                        frame.yStride,
+                        frame.uStride,
+                        frame.vStride,
+                        sdk::SteadyMicroseconds()};
+  media::deliverVideoFrame(canvas.view, view, canvas.renderMode);
+  return true;
+}
+
+void LiveEngine::recordedAudio(media::IAudioFrameObserver::AudioFrame& frame) {
+  if (auto* observer = audioObserver_.load()) observer->onRecordAudioFrame(frame);
+}
+
+void LiveEngine::playedAudio(rtc::uid_t uid, media::IAudioFrameObserver::AudioFrame& frame) {
+  if (auto* observer = audioObserver_.load()) observer->onPlaybackAudioFrameBeforeMixing(uid, frame);
+}
+
+void LiveEngine::setLocalAudioMuted(bool muted) {
+  localAudioMuted_ = muted;
+  loop_.runAndWait([&] { channel_->setAudioMuted(muted); });
+}
+
+void LiveEngine::setLocalVideoSent(bool sent) {
+  localVideoSent_ = sent;
+  loop_.runAndWait([&] { channel_->setVideoSent(sent); });
+}
+
+void LiveEngine::setRemoteAudioMuted(bool muted) {
+  remoteAudioMuted_ = muted;
+  loop_.runAndWait([&] { channel_->updatePlayback(); });
+}
 
 bool LiveEngine::startScreenCapture(unsigned window) {
   bool ok = false;
@@ -235,10 +363,10 @@ bool LiveEngine::startScreenCapture(unsigned window) {
       return;
     }
     sharedWindow_ = window;
-    ok = !previewing_ || restartPreview();
+    ok = !video_.running() || restartCapture();
     if (!ok) {
       sharedWindow_ = 0;
-      if (previewing_) restartPreview();
+      if (video_.running()) restartCapture();
       return;
     }
     log_.write("screen capture of window 0x%x", window);
@@ -263,7 +391,7 @@ void LiveEngine::stopScreenCapture() {
     sharedWindow_ = 0;
     if (watchdog_) loop_.cancel(watchdog_);
     watchdog_ = 0;
-    if (previewing_) restartPreview();
+    if (video_.running()) restartCapture();
   });
 }
 
@@ -272,7 +400,7 @@ void LiveEngine::endScreenCapture(const std::string& why) {
   sharedWindow_ = 0;
   if (watchdog_) loop_.cancel(watchdog_);
   watchdog_ = 0;
-  if (previewing_) restartPreview();
+  if (video_.running()) restartCapture();
   notify([&](auto& h) { h.onError(rtc::ERR_FAILED, why.c_str()); });
 }
 
@@ -301,7 +429,7 @@ bool LiveEngine::chooseDevice(sdk::DeviceKind kind, const std::string& id) {
     currentDevices_[kind] = id;
     log_.write("device chosen: %s", id.c_str());
     // A running pipeline moves to the new device at once.
-    if (kind == sdk::DeviceKind::Camera && previewing_) restartPreview();
+    if (kind == sdk::DeviceKind::Camera && video_.running()) restartCapture();
   });
   return known;
 }
@@ -311,8 +439,14 @@ int LiveEngine::volume(sdk::DeviceKind kind) { return volumes_[VolumeSlot(kind)]
 void LiveEngine::setVolume(sdk::DeviceKind kind, int volume) {
   volumes_[VolumeSlot(kind)] = volume;
   loop_.runAndWait([&] {
-    if (kind == sdk::DeviceKind::Microphone) microphoneTest_.setGain(volume);
-    if (kind == sdk::DeviceKind::Speaker) speakerTest_.setVolume(volume);
+    if (kind == sdk::DeviceKind::Microphone) {
+      microphoneTest_.setGain(volume);
+      channel_->setMicrophoneVolume(volume);
+    }
+    if (kind == sdk::DeviceKind::Speaker) {
+      speakerTest_.setVolume(volume);
+      channel_->updatePlayback();
+    }
   });
 }
 

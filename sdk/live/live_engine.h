@@ -3,8 +3,9 @@
 // whose frames go through the capture observer to the local view. Control work and every callback run
 // on the engine's own GLib main loop; frames come from GStreamer's streaming threads.
 //
-// Screen sharing replaces the camera with the X11 root window or one window.
-// Channels (joining, other participants, the data stream) are not here yet: joinChannel refuses.
+// Screen sharing replaces the camera with the X11 root window or one window. Calls happen in a
+// Channel on the channel server named by QUELVO_SERVER; what is captured (after the capture observer)
+// is what is sent.
 #pragma once
 
 #include <atomic>
@@ -16,6 +17,7 @@
 #include "common/device_managers.h"
 #include "common/engine_log.h"
 #include "common/engine_parameters.h"
+#include "channel.h"
 #include "common/media_engine.h"
 #include "control_loop.h"
 #include "device_catalogue.h"
@@ -29,7 +31,8 @@ namespace quelvo::live {
 class LiveEngine final : public rtc::IRtcEngine,
                          public sdk::ParameterTarget,
                          public sdk::DeviceTarget,
-                         public sdk::ObserverTarget {
+                         public sdk::ObserverTarget,
+                   private ChannelHost {
  public:
   LiveEngine();
 
@@ -81,13 +84,28 @@ class LiveEngine final : public rtc::IRtcEngine,
   void notify(F&& f) {
     if (auto* handler = handler_.load()) f(*handler);
   }
+
+  // ChannelHost
+  rtc::IRtcEngineEventHandler* handler() override { return handler_.load(); }
+  Publisher::Settings publisherSettings() override;
+  GstElement* createSpeaker() override;
+  int playbackVolume() override { return volume(sdk::DeviceKind::Speaker); }
+  bool playbackMuted() override { return remoteAudioMuted_; }
+  bool remoteFrame(rtc::uid_t uid, media::IVideoFrameObserver::VideoFrame& frame) override;
+  void recordedAudio(media::IAudioFrameObserver::AudioFrame& frame) override;
+  void playedAudio(rtc::uid_t uid, media::IAudioFrameObserver::AudioFrame& frame) override;
+
+  // On the control thread: captures while the preview is on or a call sends.
+  void updateCapture();
+  rtc::VideoProfileSize profileSize() const;
   int refuse(int code, const char* why);
-  // On the control thread: (re)starts the preview pipeline from the current source.
-  bool restartPreview();
+  // On the control thread: (re)starts the capture pipeline from the current source.
+  bool restartCapture();
   void onCapturedFrame(media::IVideoFrameObserver::VideoFrame& frame, std::int64_t captureTimeUs);
   // On the control thread: back to the camera, and the program is told why.
   void endScreenCapture(const std::string& why);
 
+  ServerSettings serverSettings_;
   ControlLoop loop_;
   sdk::EngineLog log_;
   std::atomic<rtc::IRtcEngineEventHandler*> handler_{nullptr};
@@ -96,13 +114,16 @@ class LiveEngine final : public rtc::IRtcEngine,
 
   // Touched on the control thread only.
   std::unique_ptr<DeviceCatalogue> catalogue_;
+  std::unique_ptr<Channel> channel_;  // lives from the constructor to release(); capture threads push into it
+  std::unique_ptr<JanusSession> lastmileProbe_;
+  std::string appId_;  // a credential: kept for deriving the channel's room, never written anywhere
   LocalVideo video_;
   MicrophoneTest microphoneTest_;
   SpeakerTest speakerTest_;
   std::map<sdk::DeviceKind, std::string> currentDevices_;
   int profile_ = rtc::VIDEO_PROFILE_480P;
   bool swapProfile_ = false;
-  bool previewing_ = false;
+  std::atomic<bool> previewing_{false};
   unsigned statsTimer_ = 0;
   unsigned sharedWindow_ = 0;  // 0: the camera
   unsigned watchdog_ = 0;
@@ -110,6 +131,7 @@ class LiveEngine final : public rtc::IRtcEngine,
   // Read on streaming threads.
   std::mutex canvasMutex_;
   rtc::VideoCanvas localCanvas_{};
+  std::map<rtc::uid_t, rtc::VideoCanvas> remoteCanvases_;
   std::atomic<bool> appIdValid_{false};
   std::atomic<int> volumes_[2] = {200, 200};  // microphone, speaker
   std::atomic<bool> firstFrameReported_{false};

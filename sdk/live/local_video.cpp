@@ -1,11 +1,9 @@
 #include "local_video.h"
 
 #include "common/steady_clock.h"
+#include "i420_sample.h"
 
 #include <gst/app/gstappsink.h>
-#include <gst/video/video.h>
-
-#include <cstring>
 
 namespace quelvo::live {
 
@@ -20,9 +18,7 @@ bool LocalVideo::start(GstElement* source, int width, int height, int fps, GMain
   GstElement* rate = gst_element_factory_make("videorate", nullptr);
   GstElement* filter = gst_element_factory_make("capsfilter", nullptr);
   GstElement* sink = gst_element_factory_make("appsink", nullptr);
-  GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420", "width", G_TYPE_INT, width,
-                                      "height", G_TYPE_INT, height, "framerate", GST_TYPE_FRACTION, fps, 1,
-                                      "pixel-aspect-ratio", GST_TYPE_FRACTION, 1, 1, nullptr);
+  GstCaps* caps = I420Caps(width, height, fps);
   g_object_set(filter, "caps", caps, nullptr);
   gst_caps_unref(caps);
   // Only the newest frame matters: never queue behind a slow receiver.
@@ -47,25 +43,8 @@ GstFlowReturn LocalVideo::OnSample(GstElement* sink, gpointer data) {
   auto* self = static_cast<LocalVideo*>(data);
   GstSample* sample = gst_app_sink_pull_sample(GST_APP_SINK(sink));
   if (!sample) return GST_FLOW_EOS;
-  GstVideoInfo info;
-  GstVideoFrame mapped;
-  if (gst_video_info_from_caps(&info, gst_sample_get_caps(sample)) &&
-      gst_video_frame_map(&mapped, &info, gst_sample_get_buffer(sample), GST_MAP_READ)) {
-    // A copy the observers may change, with tight strides.
-    int width = GST_VIDEO_INFO_WIDTH(&info), height = GST_VIDEO_INFO_HEIGHT(&info);
-    int chromaWidth = (width + 1) / 2, chromaHeight = (height + 1) / 2;
-    self->frame_.resize(static_cast<std::size_t>(width) * height + 2 * static_cast<std::size_t>(chromaWidth) * chromaHeight);
-    std::uint8_t* planes[3] = {self->frame_.data(), self->frame_.data() + width * height,
-                               self->frame_.data() + width * height + chromaWidth * chromaHeight};
-    const int strides[3] = {width, chromaWidth, chromaWidth};
-    const int rows[3] = {height, chromaHeight, chromaHeight};
-    for (int p = 0; p < 3; ++p) {
-      auto* source = static_cast<const std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&mapped, p));
-      int sourceStride = GST_VIDEO_FRAME_PLANE_STRIDE(&mapped, p);
-      for (int row = 0; row < rows[p]; ++row)
-        std::memcpy(planes[p] + row * strides[p], source + row * sourceStride, static_cast<std::size_t>(strides[p]));
-    }
-    gst_video_frame_unmap(&mapped);
+  media::IVideoFrameObserver::VideoFrame frame{};
+  if (CopyI420Sample(sample, self->frame_, frame)) {
     GstClockTime pts = GST_BUFFER_PTS(gst_sample_get_buffer(sample));
     // The frame's age: the pipeline clock now against the running time at which it was made.
     std::int64_t ageUs = 0;
@@ -74,11 +53,7 @@ GstFlowReturn LocalVideo::OnSample(GstElement* sink, gpointer data) {
       if (GST_CLOCK_TIME_IS_VALID(pts) && now > base + pts) ageUs = static_cast<std::int64_t>((now - base - pts) / 1000);
       gst_object_unref(clock);
     }
-    std::int64_t captureTimeUs = sdk::SteadyMicroseconds() - ageUs;
-    media::IVideoFrameObserver::VideoFrame frame{width,     height,    strides[0], strides[1], strides[2],
-                                                 planes[0], planes[1], planes[2],  0,
-                                                 GST_CLOCK_TIME_IS_VALID(pts) ? static_cast<std::int64_t>(pts / GST_MSECOND) : 0};
-    self->onFrame_(frame, captureTimeUs);
+    self->onFrame_(frame, sdk::SteadyMicroseconds() - ageUs);
   }
   gst_sample_unref(sample);
   return GST_FLOW_OK;

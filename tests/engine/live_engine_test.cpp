@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "engine/event_log.h"
+#include "engine/live_helpers.h"
 #include "quelvo/video_view.h"
 #include "support/pulse_server.h"
 #include "support/xvfb_server.h"
@@ -27,35 +28,9 @@ namespace {
 
 using namespace quelvo;
 using testing_support::EventLog;
-
-struct Sink : media::IVideoSink {
-  void onFrame(const media::I420Frame& f, int) override {
-    std::lock_guard lock(mutex);
-    ++frames;
-    width = f.width;
-    height = f.height;
-    u = f.u[f.uStride * 10 + 10];
-    v = f.v[f.vStride * 10 + 10];
-  }
-  int count() {
-    std::lock_guard lock(mutex);
-    return frames;
-  }
-  std::mutex mutex;
-  int frames = 0, width = 0, height = 0, u = -1, v = -1;
-};
-
-struct Release {
-  void operator()(rtc::IRtcEngine* e) const { e->release(); }
-};
-
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000) {
-  for (int waited = 0; waited < timeoutMs; waited += 10) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return condition();
-}
+using testing_support::Release;
+using testing_support::Sink;
+using testing_support::WaitFor;
 
 int ThreadCount() {
   int count = 0;
@@ -165,9 +140,10 @@ TEST_F(LiveEngineTest, ParametersAnswerZeroOnlyWhenTheyActed) {
   p->release();
 }
 
-TEST_F(LiveEngineTest, ChannelsAreRefusedWithAClearError) {
-  EXPECT_EQ(engine->joinChannel(nullptr, "room", nullptr, 1), rtc::ERR_NOT_SUPPORTED);
-  EXPECT_TRUE(events.waitFor("error 4 join refused"));
+TEST_F(LiveEngineTest, AChannelServerThatCannotBeReachedIsAClearError) {
+  EXPECT_EQ(engine->joinChannel(nullptr, "room", nullptr, 1), 0);
+  EXPECT_TRUE(events.waitFor("error 104 cannot connect to the channel server"));
+  EXPECT_EQ(engine->leaveChannel(), rtc::ERR_NOT_IN_CHANNEL) << "the failed join left no call behind";
 }
 
 TEST_F(LiveEngineTest, DevicesAreListedAndTheCameraSwitchesWhileRunning) {
@@ -347,6 +323,8 @@ TEST(LiveEngineTeardownTest, ReleaseLeavesNoThreadBehind) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Nothing listens there: these tests never reach a channel server.
+  setenv("QUELVO_SERVER", "ws://127.0.0.1:9", 1);
   testing::InitGoogleTest(&argc, argv);
   testing::AddGlobalTestEnvironment(new testing_support::PulseServer());
   testing::AddGlobalTestEnvironment(new testing_support::XvfbServer());

@@ -1,0 +1,558 @@
+#include "channel.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <random>
+
+#include "common/steady_clock.h"
+
+namespace quelvo::live {
+namespace {
+
+constexpr int kPublishersPerRoom = 16;
+constexpr unsigned kStateIntervalMs = 1000;
+constexpr unsigned kStatsIntervalMs = 2000;
+constexpr unsigned kRetryMs = 1000;
+// A user whose state stops coming for this long has lost its network.
+constexpr std::int64_t kSilenceUs = 6'000'000;
+// A text waits at most this long for users that are not ready to receive it yet.
+constexpr std::int64_t kTextWaitUs = 5'000'000;
+
+// Janus VideoRoom error codes.
+constexpr std::int64_t kNoSuchRoom = 426;
+constexpr std::int64_t kRoomExists = 427;
+constexpr std::int64_t kIdExists = 436;
+
+rtc::uid_t RandomUid() {
+  static std::mt19937 random{std::random_device{}()};
+  return std::uniform_int_distribution<rtc::uid_t>(1, 0x7fffffff)(random);
+}
+
+JsonPtr Jsep(const char* type, const std::string& sdp) {
+  JsonPtr jsep = NewJson();
+  json_object_set_string_member(jsep.get(), "type", type);
+  json_object_set_string_member(jsep.get(), "sdp", sdp.c_str());
+  return jsep;
+}
+
+}  // namespace
+
+rtc::uid_t UidFromParticipantId(const std::string& id) {
+  if (id.empty() || id.size() > 10 || id.find_first_not_of("0123456789") != std::string::npos || id[0] == '0') return 0;
+  unsigned long long value = std::strtoull(id.c_str(), nullptr, 10);
+  return value <= 0xffffffffULL ? static_cast<rtc::uid_t>(value) : 0;
+}
+
+Channel::Channel(ControlLoop& loop, sdk::EngineLog& log, ChannelHost& host, ServerSettings server)
+    : loop_(loop), log_(log), host_(host), server_(std::move(server)) {}
+
+Channel::~Channel() {
+  closeAll(false);
+  if (lingerTimer_) loop_.cancel(lingerTimer_);
+  lingering_.clear();
+}
+
+WebRtcPeer::CandidateHandler Channel::trickleTo(JanusSession::Handle handle) {
+  return [this, handle, generation = std::weak_ptr<int>(generation_)](const std::string& candidate, unsigned mline) {
+    if (!generation.lock()) return;
+    if (candidate.empty())
+      session_->trickleCompleted(handle);
+    else
+      session_->trickle(handle, candidate, mline);
+  };
+}
+
+int Channel::elapsedMs() const { return static_cast<int>((sdk::SteadyMicroseconds() - joinStartedUs_) / 1000); }
+
+void Channel::join(const std::string& appId, const std::string& channel, rtc::uid_t uid) {
+  closeAll(false);
+  channel_ = channel;
+  room_ = RoomForChannel(appId, channel);
+  pickedUid_ = uid == 0;
+  uid_ = pickedUid_ ? RandomUid() : uid;
+  joinStartedUs_ = sdk::SteadyMicroseconds();
+  state_ = State::Joining;
+  log_.write("joining channel %s as %u", channel.c_str(), uid_);
+  connect();
+}
+
+void Channel::connect() {
+  session_ = std::make_unique<JanusSession>(loop_, log_);
+  std::weak_ptr<int> generation = generation_;
+  session_->open(
+      server_.url,
+      [this, generation](bool ok, const std::string& why) {
+        if (!generation.lock()) return;
+        if (ok) return connected();
+        log_.write("%s", why.c_str());
+        if (state_ == State::Reconnecting) {
+          session_.reset();
+          retryTimer_ = loop_.after(kRetryMs, [this] {
+            retryTimer_ = 0;
+            connect();
+          });
+          return;
+        }
+        fail(rtc::ERR_CONNECTION_FAILED, why);
+      },
+      [this, generation] {
+        if (generation.lock()) connectionLost();
+      });
+}
+
+void Channel::connected() {
+  session_->attach([this, generation = std::weak_ptr<int>(generation_)](JanusSession::Handle handle) {
+    if (!generation.lock()) return;
+    if (!handle) return fail(rtc::ERR_CONNECTION_FAILED, "the channel server offers no rooms");
+    publisherHandle_ = handle;
+    session_->onHandleEvents(handle, [this](JsonObject* message) { onPublisherEvent(message); });
+    createRoom();
+  });
+}
+
+void Channel::roomMessage(JanusSession::Handle handle, JsonPtr body, JsonPtr jsep, bool waitForEvent,
+                          std::function<void(JsonObject* data, JsonObject* jsep)> done) {
+  session_->message(handle, std::move(body), std::move(jsep), waitForEvent,
+                    [done, generation = std::weak_ptr<int>(generation_)](JsonObject* answer) {
+                      if (!generation.lock()) return;
+                      done(JsonChild(JsonChild(answer, "plugindata"), "data"), JsonChild(answer, "jsep"));
+                    });
+}
+
+void Channel::createRoom() {
+  JsonPtr create = NewJson();
+  json_object_set_string_member(create.get(), "request", "create");
+  json_object_set_string_member(create.get(), "room", room_.room.c_str());
+  json_object_set_string_member(create.get(), "pin", room_.pin.c_str());
+  json_object_set_string_member(create.get(), "secret", room_.secret.c_str());
+  json_object_set_boolean_member(create.get(), "is_private", TRUE);
+  json_object_set_int_member(create.get(), "publishers", kPublishersPerRoom);
+  json_object_set_string_member(create.get(), "videocodec", "vp8");
+  json_object_set_string_member(create.get(), "audiocodec", "opus");
+  roomMessage(publisherHandle_, std::move(create), nullptr, false, [this](JsonObject* data, JsonObject*) {
+    std::int64_t error = JsonInt(data, "error_code");
+    if (!data || (error && error != kRoomExists))
+      return fail(rtc::ERR_CONNECTION_FAILED, "the channel's room cannot be made: " + JsonString(data, "error"));
+    joinRoom();
+  });
+}
+
+void Channel::joinRoom() {
+  JsonPtr join = NewJson();
+  json_object_set_string_member(join.get(), "request", "join");
+  json_object_set_string_member(join.get(), "ptype", "publisher");
+  json_object_set_string_member(join.get(), "room", room_.room.c_str());
+  json_object_set_string_member(join.get(), "pin", room_.pin.c_str());
+  json_object_set_string_member(join.get(), "id", std::to_string(uid_).c_str());
+  roomMessage(publisherHandle_, std::move(join), nullptr, true, [this](JsonObject* data, JsonObject*) {
+    std::int64_t error = JsonInt(data, "error_code");
+    if (error == kIdExists && (pickedUid_ || state_ == State::Reconnecting)) {
+      // A picked uid is replaced; our own earlier self may linger on the server for a moment after a
+      // lost connection: try again shortly.
+      if (pickedUid_ && state_ == State::Joining) uid_ = RandomUid();
+      retryTimer_ = loop_.after(state_ == State::Joining ? 0 : kRetryMs, [this] {
+        retryTimer_ = 0;
+        joinRoom();
+      });
+      return;
+    }
+    if (error == kIdExists)
+      return fail(rtc::ERR_UID_CONFLICT, "uid " + std::to_string(uid_) + " is already in channel " + channel_);
+    if (error == kNoSuchRoom) return createRoom();  // the last one left and the room went with it
+    if (!data || error || JsonString(data, "videoroom") != "joined")
+      return fail(rtc::ERR_CONNECTION_FAILED, "the channel cannot be joined: " + JsonString(data, "error"));
+    joined(data);
+  });
+}
+
+void Channel::joined(JsonObject* data) {
+  bool rejoined = state_ == State::Reconnecting;
+  state_ = State::Joined;
+  log_.write("%s channel %s as %u after %d ms", rejoined ? "rejoined" : "joined", channel_.c_str(), uid_, elapsedMs());
+  int elapsed = elapsedMs();
+  notify([&](auto& h) {
+    if (rejoined)
+      h.onRejoinChannelSuccess(channel_.c_str(), uid_, elapsed);
+    else
+      h.onJoinChannelSuccess(channel_.c_str(), uid_, elapsed);
+  });
+  if (state_ != State::Joined) return;  // the handler left at once
+  publish();
+  addPublishers(JsonList(data, "publishers"));
+  stateTimer_ = loop_.every(kStateIntervalMs, [this] {
+    sendState();
+    flushTexts();
+    std::int64_t now = sdk::SteadyMicroseconds();
+    std::vector<rtc::uid_t> silent;
+    for (auto& [uid, remote] : remotes_)
+      if (remote.lastHeardUs && now - remote.lastHeardUs > kSilenceUs) silent.push_back(uid);
+    for (rtc::uid_t uid : silent) {
+      log_.write("user %u went silent", uid);
+      removeRemote(uid, rtc::USER_OFFLINE_DROPPED);
+    }
+    return true;
+  });
+  lastStatsUs_ = sdk::SteadyMicroseconds();
+  statsTimer_ = loop_.every(kStatsIntervalMs, [this] {
+    reportStats();
+    return true;
+  });
+}
+
+void Channel::fail(int code, const std::string& why) {
+  log_.write("channel %s: %s", channel_.c_str(), why.c_str());
+  closeAll(false);
+  state_ = State::Idle;
+  notify([&](auto& h) { h.onError(code, why.c_str()); });
+}
+
+void Channel::publish() {
+  publisher_ = std::make_unique<Publisher>(loop_, log_);
+  JanusSession::Handle handle = publisherHandle_;
+  WebRtcPeer::ChannelHandlers channel;
+  channel.open = [this] {
+    sendState();
+    flushTexts();
+  };
+  bool started = publisher_->start(
+      host_.publisherSettings(), [this](auto& frame) { host_.recordedAudio(frame); }, std::move(channel),
+      trickleTo(handle), [this](const std::string& offer) {
+        if (offer.empty()) return fail(rtc::ERR_FAILED, "the local media cannot be offered");
+        JsonPtr body = NewJson();
+        json_object_set_string_member(body.get(), "request", "publish");
+        roomMessage(publisherHandle_, std::move(body), Jsep("offer", offer), true, [this](JsonObject* data, JsonObject* jsep) {
+          if (!jsep || JsonInt(data, "error_code"))
+            return fail(rtc::ERR_FAILED, "the server refused the local media: " + JsonString(data, "error"));
+          publisher_->peer().setRemote("answer", JsonString(jsep, "sdp"), [this](bool ok) {
+            if (!ok) fail(rtc::ERR_FAILED, "the server's answer cannot be used");
+          });
+        });
+      },
+      [this](const std::string& why) { log_.write("publishing: %s", why.c_str()); });
+  if (!started) return fail(rtc::ERR_FAILED, "the local media cannot be published");
+  std::lock_guard lock(sendingMutex_);
+  sending_ = publisher_.get();
+}
+
+void Channel::onPublisherEvent(JsonObject* message) {
+  std::string kind = JsonString(message, "janus");
+  if (kind == "trickle") {
+    JsonObject* candidate = JsonChild(message, "candidate");
+    if (publisher_ && candidate && !JsonBool(candidate, "completed", false))
+      publisher_->peer().addRemoteCandidate(static_cast<unsigned>(JsonInt(candidate, "sdpMLineIndex")),
+                                            JsonString(candidate, "candidate"));
+    return;
+  }
+  if (kind == "webrtcup") {
+    log_.write("publishing to channel %s", channel_.c_str());
+    return notify([](auto& h) { h.onMediaStarted(); });
+  }
+  if (kind == "hangup") return log_.write("the server hung up the publishing connection: %s", JsonString(message, "reason").c_str());
+  if (kind != "event") return;
+  JsonObject* data = JsonChild(JsonChild(message, "plugindata"), "data");
+  addPublishers(JsonList(data, "publishers"));
+  for (const char* gone : {"unpublished", "leaving"}) {
+    rtc::uid_t uid = UidFromParticipantId(JsonString(data, gone));
+    if (!uid || !remotes_.count(uid)) continue;
+    removeRemote(uid, remotes_[uid].said_bye ? rtc::USER_OFFLINE_QUIT : rtc::USER_OFFLINE_DROPPED);
+  }
+}
+
+void Channel::addPublishers(JsonArray* publishers) {
+  if (!publishers) return;
+  for (guint i = 0; i < json_array_get_length(publishers); ++i) {
+    JsonNode* node = json_array_get_element(publishers, i);
+    JsonObject* publisher = JSON_NODE_HOLDS_OBJECT(node) ? json_node_get_object(node) : nullptr;
+    rtc::uid_t uid = UidFromParticipantId(JsonString(publisher, "id"));
+    if (!uid) {
+      log_.write("ignored a participant that is not a user of this program");
+      continue;
+    }
+    if (uid != uid_ && !remotes_.count(uid)) addRemote(uid);
+  }
+}
+
+void Channel::addRemote(rtc::uid_t uid) {
+  remotes_[uid];
+  int elapsed = elapsedMs();
+  notify([&](auto& h) { h.onUserJoined(uid, elapsed); });
+  session_->attach([this, uid, generation = std::weak_ptr<int>(generation_)](JanusSession::Handle handle) {
+    if (!generation.lock()) return;
+    auto it = remotes_.find(uid);
+    if (it == remotes_.end() || !handle) return;
+    it->second.handle = handle;
+    session_->onHandleEvents(handle, [this, uid](JsonObject* message) { onSubscriberEvent(uid, message); });
+    JsonPtr join = NewJson();
+    json_object_set_string_member(join.get(), "request", "join");
+    json_object_set_string_member(join.get(), "ptype", "subscriber");
+    json_object_set_string_member(join.get(), "room", room_.room.c_str());
+    json_object_set_string_member(join.get(), "pin", room_.pin.c_str());
+    JsonArray* streams = json_array_new();
+    JsonObject* feed = json_object_new();
+    json_object_set_string_member(feed, "feed", std::to_string(uid).c_str());
+    json_array_add_object_element(streams, feed);
+    json_object_set_array_member(join.get(), "streams", streams);
+    roomMessage(handle, std::move(join), nullptr, true, [this, uid](JsonObject* data, JsonObject* jsep) {
+      if (!remotes_.count(uid)) return;
+      if (!jsep || JsonInt(data, "error_code")) {
+        log_.write("user %u cannot be received: %s", uid, JsonString(data, "error").c_str());
+        return;
+      }
+      subscribed(uid, jsep);
+    });
+  });
+}
+
+void Channel::subscribed(rtc::uid_t uid, JsonObject* jsep) {
+  Remote& remote = remotes_[uid];
+  remote.subscriber = std::make_unique<Subscriber>(loop_, log_, "user " + std::to_string(uid));
+  JanusSession::Handle handle = remote.handle;
+  std::shared_ptr<Counters> counters = remote.counters;
+  Subscriber::Handlers handlers;
+  handlers.video = [this, uid, counters](media::IVideoFrameObserver::VideoFrame& frame) {
+    ++counters->frames;
+    counters->width = frame.width;
+    counters->height = frame.height;
+    bool shown = host_.remoteFrame(uid, frame);
+    int width = frame.width, height = frame.height;
+    bool firstDecoded = !counters->decoded.exchange(true);
+    bool firstShown = shown && !counters->shown.exchange(true);
+    if (firstDecoded || firstShown)
+      loop_.post([this, uid, width, height, firstDecoded, firstShown, generation = std::weak_ptr<int>(generation_)] {
+        if (!generation.lock() || !remotes_.count(uid)) return;
+        int elapsed = elapsedMs();
+        if (firstDecoded) notify([&](auto& h) { h.onFirstRemoteVideoDecoded(uid, width, height, elapsed); });
+        if (firstShown) notify([&](auto& h) { h.onFirstRemoteVideoFrame(uid, width, height, elapsed); });
+      });
+  };
+  handlers.audio = [this, uid, counters](media::IAudioFrameObserver::AudioFrame& frame) {
+    ++counters->audioFrames;
+    host_.playedAudio(uid, frame);
+  };
+  handlers.channel.text = [this, uid](const std::string&, const std::string& text) {
+    notify([&](auto& h) { h.onStreamMessage(uid, 1, text.data(), text.size()); });
+  };
+  handlers.channel.binary = [this, uid](const std::string&, const std::string& bytes) { onState(uid, bytes); };
+  handlers.candidate = trickleTo(handle);
+  handlers.error = [this, uid](const std::string& why) { log_.write("receiving user %u: %s", uid, why.c_str()); };
+  bool started = remote.subscriber->start(
+      JsonString(jsep, "sdp"), server_.iceAddress, host_.createSpeaker(), host_.playbackVolume(), host_.playbackMuted(),
+      std::move(handlers), [this, uid, handle](const std::string& answer) {
+        if (answer.empty() || !remotes_.count(uid)) return;
+        JsonPtr start = NewJson();
+        json_object_set_string_member(start.get(), "request", "start");
+        roomMessage(handle, std::move(start), Jsep("answer", answer), true, [this, uid](JsonObject* data, JsonObject*) {
+          if (JsonInt(data, "error_code")) log_.write("user %u: %s", uid, JsonString(data, "error").c_str());
+        });
+      });
+  if (!started) {
+    log_.write("user %u cannot be received: no pipeline", uid);
+    return;
+  }
+  for (auto& [mline, candidate] : remote.earlyCandidates) remote.subscriber->peer().addRemoteCandidate(mline, candidate);
+  remote.earlyCandidates.clear();
+}
+
+void Channel::onSubscriberEvent(rtc::uid_t uid, JsonObject* message) {
+  auto it = remotes_.find(uid);
+  if (it == remotes_.end()) return;
+  Remote& remote = it->second;
+  std::string kind = JsonString(message, "janus");
+  if (kind == "trickle") {
+    JsonObject* candidate = JsonChild(message, "candidate");
+    if (!candidate || JsonBool(candidate, "completed", false)) return;
+    auto mline = static_cast<unsigned>(JsonInt(candidate, "sdpMLineIndex"));
+    std::string text = JsonString(candidate, "candidate");
+    // The server may trickle before its offer has been answered.
+    if (remote.subscriber)
+      remote.subscriber->peer().addRemoteCandidate(mline, text);
+    else
+      remote.earlyCandidates.emplace_back(mline, text);
+    return;
+  }
+  if (kind == "hangup") log_.write("the server hung up user %u's connection", uid);
+}
+
+void Channel::removeRemote(rtc::uid_t uid, int reason) {
+  auto it = remotes_.find(uid);
+  if (it == remotes_.end()) return;
+  if (it->second.subscriber) it->second.subscriber->stop();
+  if (it->second.handle) session_->detach(it->second.handle);
+  remotes_.erase(it);
+  log_.write("user %u left (%s)", uid, reason == rtc::USER_OFFLINE_QUIT ? "quit" : "dropped");
+  notify([&](auto& h) { h.onUserOffline(uid, reason); });
+  flushTexts();
+}
+
+void Channel::onState(rtc::uid_t uid, const std::string& bytes) {
+  auto it = remotes_.find(uid);
+  JsonPtr state = ParseJson(bytes.data(), bytes.size());
+  if (it == remotes_.end() || !state) return;
+  Remote& remote = it->second;
+  remote.lastHeardUs = sdk::SteadyMicroseconds();
+  remote.said_bye = JsonBool(state.get(), "bye", false);
+  bool audioMuted = JsonBool(state.get(), "audioMuted", false), videoMuted = JsonBool(state.get(), "videoMuted", false);
+  if (audioMuted != remote.audioMuted) {
+    remote.audioMuted = audioMuted;
+    notify([&](auto& h) { h.onUserMuteAudio(uid, audioMuted); });
+  }
+  if (videoMuted != remote.videoMuted) {
+    remote.videoMuted = videoMuted;
+    notify([&](auto& h) { h.onUserMuteVideo(uid, videoMuted); });
+  }
+  bool ready = false;
+  if (JsonArray* receiving = JsonList(state.get(), "receiving"))
+    for (guint i = 0; i < json_array_get_length(receiving); ++i)
+      ready = ready || json_array_get_int_element(receiving, i) == uid_;
+  if (ready && !remote.readyForUs) {
+    remote.readyForUs = true;
+    flushTexts();
+  }
+}
+
+void Channel::sendState(bool bye) {
+  if (!publisher_) return;
+  JsonPtr state = NewJson();
+  json_object_set_boolean_member(state.get(), "audioMuted", audioMuted_);
+  json_object_set_boolean_member(state.get(), "videoMuted", !videoSent_);
+  JsonArray* receiving = json_array_new();
+  for (auto& [uid, remote] : remotes_)
+    if (remote.subscriber && remote.subscriber->peer().dataChannelOpen()) json_array_add_int_element(receiving, uid);
+  json_object_set_array_member(state.get(), "receiving", receiving);
+  if (bye) json_object_set_boolean_member(state.get(), "bye", TRUE);
+  publisher_->peer().sendBinary(JsonText(state.get()));
+}
+
+int Channel::sendText(const std::string& text) {
+  if (state_ == State::Idle) return rtc::ERR_NOT_IN_CHANNEL;
+  texts_.push_back({text, sdk::SteadyMicroseconds() + kTextWaitUs});
+  flushTexts();
+  return rtc::ERR_OK;
+}
+
+void Channel::flushTexts() {
+  std::int64_t now = sdk::SteadyMicroseconds();
+  bool open = publisher_ && publisher_->peer().dataChannelOpen();
+  std::vector<rtc::uid_t> notReady;
+  for (auto& [uid, remote] : remotes_)
+    if (!remote.readyForUs) notReady.push_back(uid);
+  while (!texts_.empty()) {
+    bool late = now >= texts_.front().deadlineUs;
+    if ((!open || !notReady.empty()) && !late) return;  // later texts wait too: the order is kept
+    // Users that did not become ready in time miss the text, and the program is told.
+    for (auto& [uid, remote] : remotes_)
+      if (!open || !remote.readyForUs) {
+        log_.write("user %u was not ready for a chat text", uid);
+        notify([&](auto& h) { h.onStreamMessageError(uid, 1, rtc::ERR_NOT_READY, 1, 0); });
+      }
+    if (open) publisher_->peer().sendText(texts_.front().text);
+    texts_.pop_front();
+  }
+}
+
+void Channel::reportStats() {
+  std::int64_t now = sdk::SteadyMicroseconds();
+  double seconds = std::max(0.001, static_cast<double>(now - lastStatsUs_) / 1e6);
+  lastStatsUs_ = now;
+  for (auto& [uid, remote] : remotes_) {
+    if (!remote.subscriber) continue;
+    Counters& counters = *remote.counters;
+    rtc::RemoteVideoStats stats{uid,
+                                0,
+                                counters.width.load(),
+                                counters.height.load(),
+                                static_cast<int>(remote.subscriber->takeReceivedVideoBytes() * 8 / 1000 / seconds),
+                                static_cast<int>(counters.frames.exchange(0) / seconds + 0.5)};
+    int audioFrames = counters.audioFrames.exchange(0);
+    notify([&](auto& h) {
+      h.onRemoteVideoStats(stats);
+      h.onAudioQuality(uid, audioFrames > 0 || remote.audioMuted ? rtc::QUALITY_GOOD : rtc::QUALITY_DOWN, 0, 0);
+    });
+  }
+}
+
+bool Channel::sentVideoStats(rtc::LocalVideoStats& stats) {
+  if (!publisher_) return false;
+  stats.sentBitrate = static_cast<int>(publisher_->takeSentVideoBytes() * 8 / 1000);
+  stats.sentFrameRate = publisher_->takeSentFrames();
+  return true;
+}
+
+void Channel::connectionLost() {
+  if (state_ == State::Idle) return;
+  log_.write("connection to the channel server lost; trying to come back");
+  closeAll(false);
+  state_ = State::Reconnecting;
+  joinStartedUs_ = sdk::SteadyMicroseconds();
+  notify([](auto& h) { h.onConnectionLost(); });
+  retryTimer_ = loop_.after(kRetryMs, [this] {
+    retryTimer_ = 0;
+    connect();
+  });
+}
+
+bool Channel::leave() {
+  if (state_ == State::Idle) return false;
+  log_.write("leaving channel %s", channel_.c_str());
+  sendState(true);
+  closeAll(true);
+  state_ = State::Idle;
+  return true;
+}
+
+void Channel::closeAll(bool linger) {
+  generation_ = std::make_shared<int>(0);
+  for (unsigned* timer : {&stateTimer_, &statsTimer_, &retryTimer_}) {
+    if (*timer) loop_.cancel(*timer);
+    *timer = 0;
+  }
+  {
+    std::lock_guard lock(sendingMutex_);
+    sending_ = nullptr;
+  }
+  for (auto& [uid, remote] : remotes_)
+    if (remote.subscriber) remote.subscriber->stop();
+  remotes_.clear();
+  texts_.clear();
+  publisherHandle_ = 0;
+  if (!linger) {
+    publisher_.reset();
+    session_.reset();
+    return;
+  }
+  // The last state message needs a moment on the wire before its connection closes.
+  lingering_.emplace_back(std::move(publisher_), std::move(session_));
+  if (!lingerTimer_)
+    lingerTimer_ = loop_.after(300, [this] {
+      lingerTimer_ = 0;
+      lingering_.clear();
+    });
+}
+
+void Channel::pushVideo(const media::IVideoFrameObserver::VideoFrame& frame) {
+  std::lock_guard lock(sendingMutex_);
+  if (sending_) sending_->pushVideo(frame);
+}
+
+void Channel::setAudioMuted(bool muted) {
+  audioMuted_ = muted;
+  if (publisher_) publisher_->setAudioMuted(muted);
+  sendState();
+}
+
+void Channel::setVideoSent(bool sent) {
+  videoSent_ = sent;
+  if (publisher_) publisher_->setVideoSent(sent);
+  sendState();
+}
+
+void Channel::setMicrophoneVolume(int volume) {
+  if (publisher_) publisher_->setMicrophoneVolume(volume);
+}
+
+void Channel::updatePlayback() {
+  for (auto& [uid, remote] : remotes_)
+    if (remote.subscriber) remote.subscriber->setPlayback(host_.playbackVolume(), host_.playbackMuted());
+}
+
+}  // namespace quelvo::live

@@ -1,0 +1,155 @@
+// A call in one channel, on the channel server (Janus VideoRoom): joining (and rejoining after the
+// connection comes back), publishing the local media, one subscription per other user, the data stream,
+// the users' states, statistics. Runs on the control thread; frames come on streaming threads.
+//
+// Between engines, each user's data channel carries chat texts as text messages and the user's state
+// as binary messages (a small JSON object, about once a second): its mutes, the users whose data it is
+// ready to receive, and "bye" when it leaves on purpose.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "channel_room.h"
+#include "janus_session.h"
+#include "publisher.h"
+#include "quelvo/rtc_engine.h"
+#include "subscriber.h"
+
+namespace quelvo::live {
+
+// What the channel needs of the engine around it.
+class ChannelHost {
+ public:
+  virtual rtc::IRtcEngineEventHandler* handler() = 0;
+  // Control thread: how to publish now (the microphone element is new and taken over).
+  virtual Publisher::Settings publisherSettings() = 0;
+  // Control thread: a new element for the current playback device.
+  virtual GstElement* createSpeaker() = 0;
+  virtual int playbackVolume() = 0;
+  virtual bool playbackMuted() = 0;
+  // Streaming threads: the observers' look at the media; remoteFrame answers whether a view showed it.
+  virtual bool remoteFrame(rtc::uid_t uid, media::IVideoFrameObserver::VideoFrame& frame) = 0;
+  virtual void recordedAudio(media::IAudioFrameObserver::AudioFrame& frame) = 0;
+  virtual void playedAudio(rtc::uid_t uid, media::IAudioFrameObserver::AudioFrame& frame) = 0;
+
+ protected:
+  ~ChannelHost() = default;
+};
+
+struct ServerSettings {
+  std::string url;         // ws://host:port of the signalling
+  std::string iceAddress;  // the one address media may use; empty: every address
+};
+
+class Channel {
+ public:
+  Channel(ControlLoop& loop, sdk::EngineLog& log, ChannelHost& host, ServerSettings server);
+  ~Channel();
+  Channel(const Channel&) = delete;
+  Channel& operator=(const Channel&) = delete;
+
+  // Joins (uid 0: the channel picks a free one); the outcome comes as events.
+  void join(const std::string& appId, const std::string& channel, rtc::uid_t uid);
+  // Leaves at once (the others are told it was on purpose); false when not in a channel.
+  bool leave();
+  bool inChannel() const { return state_ != State::Idle; }
+
+  // Any thread: a captured frame to send.
+  void pushVideo(const media::IVideoFrameObserver::VideoFrame& frame);
+  // Queues a chat text; it goes out (in order) when every other user is ready to receive it.
+  int sendText(const std::string& text);
+  void setAudioMuted(bool muted);
+  void setVideoSent(bool sent);
+  void setMicrophoneVolume(int volume);
+  void updatePlayback();  // after the playback volume or mute changed
+  // The rate sent in the last second, when publishing.
+  bool sentVideoStats(rtc::LocalVideoStats& stats);
+
+ private:
+  enum class State { Idle, Joining, Joined, Reconnecting };
+  // Counted on streaming threads, read by the statistics timer.
+  struct Counters {
+    std::atomic<int> frames{0}, audioFrames{0}, width{0}, height{0};
+    std::atomic<bool> decoded{false}, shown{false};
+  };
+  struct Remote {
+    JanusSession::Handle handle = 0;
+    std::unique_ptr<Subscriber> subscriber;
+    std::vector<std::pair<unsigned, std::string>> earlyCandidates;  // before the answer exists
+    std::shared_ptr<Counters> counters = std::make_shared<Counters>();
+    bool audioMuted = false, videoMuted = false;
+    bool readyForUs = false;  // its state says it receives our data
+    bool said_bye = false;
+    std::int64_t lastHeardUs = 0;  // 0: no state heard yet
+  };
+  struct PendingText {
+    std::string text;
+    std::int64_t deadlineUs;
+  };
+
+  template <typename F>
+  void notify(F&& f) {
+    if (auto* handler = host_.handler()) f(*handler);
+  }
+  int elapsedMs() const;
+  void connect();
+  void connected();
+  void createRoom();
+  void joinRoom();
+  void joined(JsonObject* data);
+  void fail(int code, const std::string& why);
+  void publish();
+  void onPublisherEvent(JsonObject* message);
+  void addPublishers(JsonArray* publishers);
+  void addRemote(rtc::uid_t uid);
+  void subscribed(rtc::uid_t uid, JsonObject* jsep);
+  void onSubscriberEvent(rtc::uid_t uid, JsonObject* message);
+  void removeRemote(rtc::uid_t uid, int reason);
+  void onState(rtc::uid_t uid, const std::string& bytes);
+  void sendState(bool bye = false);
+  void flushTexts();
+  void reportStats();
+  void connectionLost();
+  // Ends every connection of the call; the session may linger a moment so that a last message goes out.
+  void closeAll(bool linger);
+  WebRtcPeer::CandidateHandler trickleTo(JanusSession::Handle handle);
+  void roomMessage(JanusSession::Handle handle, JsonPtr body, JsonPtr jsep, bool waitForEvent,
+                   std::function<void(JsonObject* data, JsonObject* jsep)> done);
+
+  ControlLoop& loop_;
+  sdk::EngineLog& log_;
+  ChannelHost& host_;
+  ServerSettings server_;
+  State state_ = State::Idle;
+  std::string channel_;
+  ChannelRoom room_;
+  rtc::uid_t uid_ = 0;
+  bool pickedUid_ = false;  // uid_ was chosen here: another may be tried when it is taken
+  std::int64_t joinStartedUs_ = 0;
+  std::unique_ptr<JanusSession> session_;
+  JanusSession::Handle publisherHandle_ = 0;
+  std::unique_ptr<Publisher> publisher_;
+  std::mutex sendingMutex_;  // the capture thread pushes into publisher_ under it
+  Publisher* sending_ = nullptr;
+  std::map<rtc::uid_t, Remote> remotes_;
+  std::deque<PendingText> texts_;
+  bool audioMuted_ = false, videoSent_ = true;
+  unsigned stateTimer_ = 0, statsTimer_ = 0, retryTimer_ = 0;
+  std::int64_t lastStatsUs_ = 0;
+  std::vector<std::pair<std::unique_ptr<Publisher>, std::unique_ptr<JanusSession>>> lingering_;
+  unsigned lingerTimer_ = 0;
+  std::shared_ptr<int> generation_ = std::make_shared<int>(0);  // replies of an earlier connection are dropped
+};
+
+// The uid a server participant id names; 0 when it names none.
+rtc::uid_t UidFromParticipantId(const std::string& id);
+
+}  // namespace quelvo::live

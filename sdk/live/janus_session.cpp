@@ -1,0 +1,229 @@
+#include "janus_session.h"
+
+#include <libsoup/soup.h>
+
+namespace quelvo::live {
+namespace {
+
+constexpr unsigned kReplyTimeoutMs = 10000;
+// A server that stops answering is noticed within two of these.
+constexpr unsigned kKeepaliveMs = 4000;
+
+}  // namespace
+
+JanusSession::JanusSession(ControlLoop& loop, sdk::EngineLog& log)
+    : loop_(loop), log_(log), soup_(soup_session_new()), cancellable_(g_cancellable_new()) {}
+
+JanusSession::~JanusSession() {
+  alive_.reset();
+  onLost_ = nullptr;
+  g_cancellable_cancel(cancellable_);
+  closeConnection();
+  for (auto& [transaction, pending] : pending_) loop_.cancel(pending.timeout);
+  g_object_unref(cancellable_);
+  g_object_unref(soup_);
+}
+
+void JanusSession::open(const std::string& url, std::function<void(bool, const std::string&)> ready,
+                        std::function<void()> onLost) {
+  ready_ = std::move(ready);
+  onLost_ = std::move(onLost);
+  SoupMessage* request = soup_message_new("GET", url.c_str());
+  if (!request) {
+    auto ready = std::move(ready_);
+    ready(false, "the server address is not a WebSocket URL");
+    return;
+  }
+  char* protocols[] = {const_cast<char*>("janus-protocol"), nullptr};
+  soup_session_websocket_connect_async(soup_, request, nullptr, protocols, G_PRIORITY_DEFAULT, cancellable_,
+                                       OnConnected, this);
+  g_object_unref(request);
+}
+
+void JanusSession::OnConnected(GObject* source, GAsyncResult* result, gpointer data) {
+  GError* error = nullptr;
+  SoupWebsocketConnection* connection = soup_session_websocket_connect_finish(SOUP_SESSION(source), result, &error);
+  if (!connection) {
+    bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+    std::string why = error->message;
+    g_error_free(error);
+    if (cancelled) return;  // the session is gone
+    auto* self = static_cast<JanusSession*>(data);
+    auto ready = std::move(self->ready_);
+    ready(false, "cannot connect to the channel server: " + why);
+    return;
+  }
+  auto* self = static_cast<JanusSession*>(data);
+  self->connection_ = connection;
+  soup_websocket_connection_set_max_incoming_payload_size(connection, 0);
+  g_signal_connect(connection, "message", G_CALLBACK(OnMessage), self);
+  g_signal_connect(connection, "closed", G_CALLBACK(OnClosed), self);
+
+  JsonPtr create = NewJson();
+  json_object_set_string_member(create.get(), "janus", "create");
+  self->send(std::move(create), [self, alive = std::weak_ptr<int>(self->alive_)](JsonObject* answer) {
+    if (!alive.lock()) return;
+    auto ready = std::move(self->ready_);
+    JsonObject* data = JsonChild(answer, "data");
+    if (!data || JsonString(answer, "janus") != "success") {
+      self->closeConnection();
+      ready(false, "the channel server refused a session");
+      return;
+    }
+    self->session_ = JsonInt(data, "id");
+    self->keepalive_ = self->loop_.every(kKeepaliveMs, [self] {
+      JsonPtr keepalive = NewJson();
+      json_object_set_string_member(keepalive.get(), "janus", "keepalive");
+      self->send(std::move(keepalive), [self, alive = std::weak_ptr<int>(self->alive_)](JsonObject* answer) {
+        if (!answer && alive.lock()) self->lost("the server stopped answering");
+      });
+      return true;
+    });
+    ready(true, "");
+  });
+}
+
+void JanusSession::send(JsonPtr request, Reply done, bool waitForEvent) {
+  if (!connection_ || soup_websocket_connection_get_state(connection_) != SOUP_WEBSOCKET_STATE_OPEN) {
+    if (done) loop_.post([done] { done(nullptr); });
+    return;
+  }
+  std::string transaction = std::to_string(nextTransaction_++);
+  json_object_set_string_member(request.get(), "transaction", transaction.c_str());
+  if (session_) json_object_set_int_member(request.get(), "session_id", session_);
+  if (done) {
+    unsigned timeout = loop_.after(kReplyTimeoutMs, [this, transaction] {
+      auto it = pending_.find(transaction);
+      if (it == pending_.end()) return;
+      Reply late = std::move(it->second.done);
+      pending_.erase(it);
+      log_.write("signalling: no answer to request %s", transaction.c_str());
+      late(nullptr);
+    });
+    pending_[transaction] = {std::move(done), waitForEvent, timeout};
+  }
+  soup_websocket_connection_send_text(connection_, JsonText(request.get()).c_str());
+}
+
+void JanusSession::OnMessage(SoupWebsocketConnection*, gint type, GBytes* message, gpointer data) {
+  if (type != SOUP_WEBSOCKET_DATA_TEXT) return;
+  gsize length = 0;
+  const auto* text = static_cast<const char*>(g_bytes_get_data(message, &length));
+  static_cast<JanusSession*>(data)->received(text, length);
+}
+
+void JanusSession::received(const char* text, std::size_t length) {
+  JsonPtr message = ParseJson(text, length);
+  std::string kind = JsonString(message.get(), "janus");
+  if (kind.empty()) {
+    log_.write("signalling: ignored a message that is not a server message (%zu bytes)", length);
+    return;
+  }
+  std::string transaction = JsonString(message.get(), "transaction");
+  auto pending = pending_.find(transaction);
+  if (pending != pending_.end()) {
+    if (kind == "ack" && pending->second.waitForEvent) return;
+    answer(transaction, message.get());
+    return;
+  }
+  if (kind == "timeout") return lost("the server ended the session");
+  if (kind == "ack") return;
+  auto events = handleEvents_.find(JsonInt(message.get(), "sender"));
+  if (events == handleEvents_.end()) {
+    log_.write("signalling: ignored \"%s\" for no known handle", kind.c_str());
+    return;
+  }
+  HandleEvents handler = events->second;  // it may detach its own handle
+  handler(message.get());
+}
+
+void JanusSession::answer(const std::string& transaction, JsonObject* message) {
+  auto it = pending_.find(transaction);
+  Pending pending = std::move(it->second);
+  pending_.erase(it);
+  loop_.cancel(pending.timeout);
+  if (JsonString(message, "janus") == "error")
+    log_.write("signalling: error %lld: %s", static_cast<long long>(JsonInt(JsonChild(message, "error"), "code")),
+               JsonString(JsonChild(message, "error"), "reason").c_str());
+  pending.done(message);
+}
+
+void JanusSession::OnClosed(SoupWebsocketConnection*, gpointer data) {
+  static_cast<JanusSession*>(data)->lost("the connection to the server closed");
+}
+
+void JanusSession::lost(const char* why) {
+  if (!connection_) return;
+  log_.write("signalling: %s", why);
+  closeConnection();
+  // Requests still waiting get no answer now rather than after their timeout. Any of these calls may
+  // end this session: nothing of it is touched after the first.
+  auto onLost = std::move(onLost_);
+  onLost_ = nullptr;
+  auto pending = std::move(pending_);
+  pending_.clear();
+  for (auto& [transaction, request] : pending) loop_.cancel(request.timeout);
+  for (auto& [transaction, request] : pending) request.done(nullptr);
+  if (onLost) onLost();
+}
+
+void JanusSession::closeConnection() {
+  if (keepalive_) loop_.cancel(keepalive_);
+  keepalive_ = 0;
+  if (!connection_) return;
+  SoupWebsocketConnection* connection = connection_;
+  connection_ = nullptr;
+  g_signal_handlers_disconnect_by_data(connection, this);
+  if (soup_websocket_connection_get_state(connection) == SOUP_WEBSOCKET_STATE_OPEN)
+    soup_websocket_connection_close(connection, SOUP_WEBSOCKET_CLOSE_NORMAL, nullptr);
+  g_object_unref(connection);
+}
+
+void JanusSession::attach(std::function<void(Handle)> done) {
+  JsonPtr request = NewJson();
+  json_object_set_string_member(request.get(), "janus", "attach");
+  json_object_set_string_member(request.get(), "plugin", "janus.plugin.videoroom");
+  send(std::move(request), [done](JsonObject* answer) {
+    done(JsonString(answer, "janus") == "success" ? JsonInt(JsonChild(answer, "data"), "id") : 0);
+  });
+}
+
+void JanusSession::message(Handle handle, JsonPtr body, JsonPtr jsep, bool waitForEvent, Reply done) {
+  JsonPtr request = NewJson();
+  json_object_set_string_member(request.get(), "janus", "message");
+  json_object_set_int_member(request.get(), "handle_id", handle);
+  json_object_set_object_member(request.get(), "body", body.release());
+  if (jsep) json_object_set_object_member(request.get(), "jsep", jsep.release());
+  send(std::move(request), std::move(done), waitForEvent);
+}
+
+void JanusSession::trickle(Handle handle, const std::string& candidate, unsigned mline) {
+  JsonPtr request = NewJson();
+  json_object_set_string_member(request.get(), "janus", "trickle");
+  json_object_set_int_member(request.get(), "handle_id", handle);
+  JsonPtr body = NewJson();
+  json_object_set_string_member(body.get(), "candidate", candidate.c_str());
+  json_object_set_int_member(body.get(), "sdpMLineIndex", mline);
+  json_object_set_object_member(request.get(), "candidate", body.release());
+  send(std::move(request));
+}
+
+void JanusSession::trickleCompleted(Handle handle) {
+  JsonPtr request = NewJson();
+  json_object_set_string_member(request.get(), "janus", "trickle");
+  json_object_set_int_member(request.get(), "handle_id", handle);
+  JsonPtr body = NewJson();
+  json_object_set_boolean_member(body.get(), "completed", TRUE);
+  json_object_set_object_member(request.get(), "candidate", body.release());
+  send(std::move(request));
+}
+
+void JanusSession::detach(Handle handle) {
+  handleEvents_.erase(handle);
+  JsonPtr request = NewJson();
+  json_object_set_string_member(request.get(), "janus", "detach");
+  json_object_set_int_member(request.get(), "handle_id", handle);
+  send(std::move(request));
+}
+
+}  // namespace quelvo::live

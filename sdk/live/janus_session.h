@@ -1,0 +1,85 @@
+// One signalling connection to the channel server: a WebSocket ("janus-protocol") carrying one Janus
+// session, its plugin handles, requests with their replies, keepalives, and the events the server
+// sends on its own. Everything here runs on the control thread (libsoup is not thread-safe).
+#pragma once
+
+#include <glib-object.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "common/engine_log.h"
+#include "control_loop.h"
+#include "json_message.h"
+
+// libsoup stays out of this header: its GIO headers clash with Qt's keywords in the program's files.
+typedef struct _SoupSession SoupSession;
+typedef struct _SoupWebsocketConnection SoupWebsocketConnection;
+typedef struct _GCancellable GCancellable;
+typedef struct _GAsyncResult GAsyncResult;
+
+namespace quelvo::live {
+
+class JanusSession {
+ public:
+  using Handle = std::int64_t;
+  // The server's answer: "success", "event" or "error" message; nullptr when none came in time or the
+  // connection went away.
+  using Reply = std::function<void(JsonObject* answer)>;
+  // A message the server sent on its own for a handle ("event", "trickle", "webrtcup", "hangup", ...).
+  using HandleEvents = std::function<void(JsonObject* message)>;
+
+  JanusSession(ControlLoop& loop, sdk::EngineLog& log);
+  ~JanusSession();  // closes without calling onLost
+  JanusSession(const JanusSession&) = delete;
+  JanusSession& operator=(const JanusSession&) = delete;
+
+  // Connects and creates the session; ready(true) when requests can be made. onLost is called once
+  // when an open session goes away (connection closed, keepalive unanswered, session timed out).
+  void open(const std::string& url, std::function<void(bool ok, const std::string& why)> ready,
+            std::function<void()> onLost);
+
+  // Attaches the VideoRoom plugin; the handle comes with the reply (0 on failure).
+  void attach(std::function<void(Handle handle)> done);
+  // Sends a plugin message (body, optional jsep). waitForEvent: the answer is the plugin's event that
+  // follows the acknowledgement.
+  void message(Handle handle, JsonPtr body, JsonPtr jsep, bool waitForEvent, Reply done);
+  void trickle(Handle handle, const std::string& candidate, unsigned mline);
+  void trickleCompleted(Handle handle);
+  void detach(Handle handle);
+  void onHandleEvents(Handle handle, HandleEvents events) { handleEvents_[handle] = std::move(events); }
+
+ private:
+  struct Pending {
+    Reply done;
+    bool waitForEvent;
+    unsigned timeout;
+  };
+  void send(JsonPtr request, Reply done = nullptr, bool waitForEvent = false);
+  void received(const char* text, std::size_t length);
+  void answer(const std::string& transaction, JsonObject* message);
+  void lost(const char* why);
+  void closeConnection();
+  static void OnConnected(GObject* source, GAsyncResult* result, gpointer self);
+  static void OnMessage(SoupWebsocketConnection*, gint type, GBytes* message, gpointer self);
+  static void OnClosed(SoupWebsocketConnection*, gpointer self);
+
+  ControlLoop& loop_;
+  sdk::EngineLog& log_;
+  SoupSession* soup_;
+  GCancellable* cancellable_;
+  SoupWebsocketConnection* connection_ = nullptr;
+  std::int64_t session_ = 0;
+  unsigned keepalive_ = 0;
+  std::uint64_t nextTransaction_ = 1;
+  std::map<std::string, Pending> pending_;
+  std::map<Handle, HandleEvents> handleEvents_;
+  std::function<void(bool, const std::string&)> ready_;
+  std::function<void()> onLost_;
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // answers that come after the session ended are dropped
+};
+
+}  // namespace quelvo::live

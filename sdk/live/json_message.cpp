@@ -1,0 +1,61 @@
+#include "json_message.h"
+
+namespace quelvo::live {
+
+JsonPtr ParseJson(const char* text, std::size_t length) {
+  JsonParser* parser = json_parser_new();
+  JsonPtr object;
+  if (json_parser_load_from_data(parser, text, static_cast<gssize>(length), nullptr)) {
+    JsonNode* root = json_parser_get_root(parser);
+    if (root && JSON_NODE_HOLDS_OBJECT(root)) object.reset(json_object_ref(json_node_get_object(root)));
+  }
+  g_object_unref(parser);
+  return object;
+}
+
+std::string JsonText(JsonObject* object) {
+  JsonNode* node = json_node_new(JSON_NODE_OBJECT);
+  json_node_set_object(node, object);
+  gchar* text = json_to_string(node, FALSE);
+  std::string result = text;
+  g_free(text);
+  json_node_unref(node);
+  return result;
+}
+
+namespace {
+
+JsonNode* Member(JsonObject* object, const char* member, JsonNodeType type) {
+  if (!object || !json_object_has_member(object, member)) return nullptr;
+  JsonNode* node = json_object_get_member(object, member);
+  return JSON_NODE_TYPE(node) == type ? node : nullptr;
+}
+
+}  // namespace
+
+std::string JsonString(JsonObject* object, const char* member) {
+  JsonNode* node = Member(object, member, JSON_NODE_VALUE);
+  return node && json_node_get_value_type(node) == G_TYPE_STRING ? json_node_get_string(node) : "";
+}
+
+std::int64_t JsonInt(JsonObject* object, const char* member) {
+  JsonNode* node = Member(object, member, JSON_NODE_VALUE);
+  return node && json_node_get_value_type(node) == G_TYPE_INT64 ? json_node_get_int(node) : 0;
+}
+
+bool JsonBool(JsonObject* object, const char* member, bool otherwise) {
+  JsonNode* node = Member(object, member, JSON_NODE_VALUE);
+  return node && json_node_get_value_type(node) == G_TYPE_BOOLEAN ? json_node_get_boolean(node) : otherwise;
+}
+
+JsonObject* JsonChild(JsonObject* object, const char* member) {
+  JsonNode* node = Member(object, member, JSON_NODE_OBJECT);
+  return node ? json_node_get_object(node) : nullptr;
+}
+
+JsonArray* JsonList(JsonObject* object, const char* member) {
+  JsonNode* node = Member(object, member, JSON_NODE_ARRAY);
+  return node ? json_node_get_array(node) : nullptr;
+}
+
+}  // namespace quelvo::live

@@ -1,0 +1,151 @@
+#include "publisher.h"
+
+#define GST_USE_UNSTABLE_API
+#include <gst/webrtc/webrtc.h>
+
+#include <cstring>
+#include <string>
+
+#include "i420_sample.h"
+#include "volume_gain.h"
+
+namespace quelvo::live {
+bool Publisher::start(const Settings& settings, AudioTap recorded, WebRtcPeer::ChannelHandlers channel,
+                      WebRtcPeer::CandidateHandler onCandidate, WebRtcPeer::SdpHandler offer,
+                      WebRtcPeer::ErrorHandler onError) {
+  stop();
+  // Low-delay VP8 for a live call: real-time deadline, constant bit rate, a key frame every 2 s at the
+  // latest, resilient to lost packets.
+  std::string description =
+      "webrtcbin name=webrtc bundle-policy=max-bundle "
+      "appsrc name=video is-live=true format=time do-timestamp=true "
+      "! queue max-size-buffers=2 leaky=downstream "
+      "! vp8enc name=encoder deadline=1 cpu-used=8 threads=1 end-usage=cbr keyframe-max-dist=60 error-resilient=1 "
+      "! rtpvp8pay name=videopay pt=96 "
+      "! application/x-rtp,media=video,encoding-name=VP8,payload=96,clock-rate=90000 ! webrtc. "
+      "audioconvert name=microphone ! audioresample ! audio/x-raw,format=S16LE,rate=48000,channels=1 "
+      "! volume name=gain ! valve name=mute ! opusenc ! rtpopuspay pt=111 "
+      "! application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000 ! webrtc.";
+  GError* error = nullptr;
+  GstElement* pipeline = gst_parse_launch(description.c_str(), &error);
+  if (!pipeline) {
+    if (error) g_error_free(error);
+    gst_object_unref(gst_object_ref_sink(settings.microphone));
+    return false;
+  }
+  GstBin* bin = GST_BIN(pipeline);
+  GstElement* convert = gst_bin_get_by_name(bin, "microphone");
+  gst_bin_add(bin, settings.microphone);
+  bool linked = gst_element_link(settings.microphone, convert);
+  gst_object_unref(convert);
+  if (!linked) {
+    gst_object_unref(pipeline);
+    return false;
+  }
+
+  GstElement* encoder = gst_bin_get_by_name(bin, "encoder");
+  g_object_set(encoder, "target-bitrate", settings.bitrateKbps * 1000, nullptr);
+  gst_object_unref(encoder);
+  GstElement* source = gst_bin_get_by_name(bin, "video");
+  GstCaps* caps = I420Caps(settings.width, settings.height, settings.fps);
+  g_object_set(source, "caps", caps, "max-buffers", G_GUINT64_CONSTANT(2), "block", FALSE, nullptr);
+  gst_caps_unref(caps);
+  width_ = settings.width;
+  height_ = settings.height;
+  GstElement* gain = gst_bin_get_by_name(bin, "gain");
+  g_object_set(gain, "volume", VolumeGain(settings.microphoneVolume), nullptr);
+  GstPad* gainOut = gst_element_get_static_pad(gain, "src");
+  AddAudioTap(gainOut, std::move(recorded));
+  gst_object_unref(gainOut);
+  gst_object_unref(gain);
+  GstElement* valve = gst_bin_get_by_name(bin, "mute");
+  g_object_set(valve, "drop", settings.audioMuted, nullptr);
+  gst_object_unref(valve);
+  GstElement* pay = gst_bin_get_by_name(bin, "videopay");
+  GstPad* payOut = gst_element_get_static_pad(pay, "src");
+  gst_pad_add_probe(payOut, GST_PAD_PROBE_TYPE_BUFFER, CountVideo, this, nullptr);
+  gst_object_unref(payOut);
+  gst_object_unref(pay);
+  videoSent_ = settings.videoSent;
+  offer_ = std::move(offer);
+
+  bool started = peer_.start(
+      pipeline, settings.iceAddress, std::move(channel),
+      [this] {
+        // Every transceiver only sends: nothing comes back on the publishing connection.
+        GArray* transceivers = nullptr;
+        g_signal_emit_by_name(peer_.webrtc(), "get-transceivers", &transceivers);
+        for (guint i = 0; transceivers && i < transceivers->len; ++i)
+          g_object_set(g_array_index(transceivers, GObject*, i), "direction", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDONLY,
+                       nullptr);
+        if (transceivers) g_array_unref(transceivers);
+        g_signal_connect(peer_.webrtc(), "on-negotiation-needed", G_CALLBACK(OnNegotiationNeeded), this);
+        peer_.openDataChannel("quelvo");
+      },
+      std::move(onCandidate), std::move(onError));
+  if (!started) return false;
+  video_ = GST_APP_SRC(gst_bin_get_by_name(bin, "video"));
+  return true;
+}
+
+void Publisher::stop() {
+  GstAppSrc* video = video_.exchange(nullptr);
+  peer_.stop();
+  if (video) gst_object_unref(video);
+}
+
+void Publisher::pushVideo(const media::IVideoFrameObserver::VideoFrame& frame) {
+  GstAppSrc* video = video_.load();
+  if (!video || !videoSent_ || frame.width != width_ || frame.height != height_) return;
+  int chromaWidth = (frame.width + 1) / 2, chromaHeight = (frame.height + 1) / 2;
+  std::size_t luma = static_cast<std::size_t>(frame.width) * frame.height;
+  std::size_t chroma = static_cast<std::size_t>(chromaWidth) * chromaHeight;
+  GstBuffer* buffer = gst_buffer_new_allocate(nullptr, luma + 2 * chroma, nullptr);
+  GstMapInfo map;
+  gst_buffer_map(buffer, &map, GST_MAP_WRITE);
+  const void* planes[3] = {frame.yBuffer, frame.uBuffer, frame.vBuffer};
+  const int strides[3] = {frame.yStride, frame.uStride, frame.vStride};
+  const int widths[3] = {frame.width, chromaWidth, chromaWidth};
+  const int rows[3] = {frame.height, chromaHeight, chromaHeight};
+  std::uint8_t* out = map.data;
+  for (int p = 0; p < 3; ++p)
+    for (int row = 0; row < rows[p]; ++row, out += widths[p])
+      std::memcpy(out, static_cast<const std::uint8_t*>(planes[p]) + static_cast<std::size_t>(row) * strides[p],
+                  static_cast<std::size_t>(widths[p]));
+  gst_buffer_unmap(buffer, &map);
+  gst_app_src_push_buffer(video, buffer);
+}
+
+void Publisher::OnNegotiationNeeded(GstElement*, gpointer data) {
+  auto* self = static_cast<Publisher*>(data);
+  self->peer_.onControl([self] { self->peer_.createOffer(self->offer_); });
+}
+
+GstPadProbeReturn Publisher::CountVideo(GstPad*, GstPadProbeInfo* info, gpointer data) {
+  auto* self = static_cast<Publisher*>(data);
+  GstBuffer* packet = gst_pad_probe_info_get_buffer(info);
+  self->sentVideoBytes_ += gst_buffer_get_size(packet);
+  // The packet that ends a picture carries the RTP marker bit.
+  GstMapInfo map;
+  if (gst_buffer_map(packet, &map, GST_MAP_READ)) {
+    if (map.size > 1 && (map.data[1] & 0x80)) ++self->sentFrames_;
+    gst_buffer_unmap(packet, &map);
+  }
+  return GST_PAD_PROBE_OK;
+}
+
+void Publisher::setAudioMuted(bool muted) {
+  if (!running()) return;
+  GstElement* valve = gst_bin_get_by_name(GST_BIN(peer_.pipeline()), "mute");
+  g_object_set(valve, "drop", muted, nullptr);
+  gst_object_unref(valve);
+}
+
+void Publisher::setMicrophoneVolume(int volume) {
+  if (!running()) return;
+  GstElement* gain = gst_bin_get_by_name(GST_BIN(peer_.pipeline()), "gain");
+  g_object_set(gain, "volume", VolumeGain(volume), nullptr);
+  gst_object_unref(gain);
+}
+
+}  // namespace quelvo::live

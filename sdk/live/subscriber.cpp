@@ -1,0 +1,128 @@
+#include "subscriber.h"
+
+#include <gst/app/gstappsink.h>
+#define GST_USE_UNSTABLE_API
+#include <gst/webrtc/webrtc.h>
+
+#include "i420_sample.h"
+#include "volume_gain.h"
+
+namespace quelvo::live {
+
+bool Subscriber::start(const std::string& offer, const std::string& iceAddress, GstElement* speaker, int volume,
+                       bool muted, Handlers handlers, WebRtcPeer::SdpHandler answer) {
+  stop();
+  handlers_ = std::move(handlers);
+  speaker_ = speaker ? GST_ELEMENT(gst_object_ref_sink(speaker)) : nullptr;
+  gain_ = VolumeGain(volume);
+  muted_ = muted;
+  GstElement* pipeline = gst_pipeline_new("subscriber");
+  GstElement* webrtc = gst_element_factory_make("webrtcbin", "webrtc");
+  // A short jitter buffer: the call is interactive, and the server is near.
+  gst_util_set_object_arg(G_OBJECT(webrtc), "bundle-policy", "max-bundle");
+  g_object_set(webrtc, "latency", 60u, nullptr);
+  gst_bin_add(GST_BIN(pipeline), webrtc);
+  g_signal_connect(webrtc, "pad-added", G_CALLBACK(OnPadAdded), this);
+  if (!peer_.start(pipeline, iceAddress, handlers_.channel, nullptr, handlers_.candidate, handlers_.error)) return false;
+  peer_.setRemote("offer", offer, [this, answer](bool ok) {
+    if (!ok) return answer("");
+    // The server only relays data to a receiver that opened a channel of its own.
+    peer_.openDataChannel("quelvo");
+    peer_.createAnswer(answer);
+  });
+  return true;
+}
+
+void Subscriber::stop() {
+  peer_.stop();
+  if (speaker_) gst_object_unref(speaker_);
+  speaker_ = nullptr;
+}
+
+void Subscriber::setPlayback(int volume, bool muted) {
+  gain_ = VolumeGain(volume);
+  muted_ = muted;
+  if (!peer_.pipeline()) return;
+  if (GstElement* element = gst_bin_get_by_name(GST_BIN(peer_.pipeline()), "playback")) {
+    g_object_set(element, "volume", gain_.load(), "mute", muted, nullptr);
+    gst_object_unref(element);
+  }
+}
+
+void Subscriber::OnPadAdded(GstElement*, GstPad* pad, gpointer data) {
+  if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC) return;
+  // The pad's caps may not be known yet: its transceiver tells what it carries.
+  GObject* transceiver = nullptr;
+  g_object_get(pad, "transceiver", &transceiver, nullptr);
+  if (!transceiver) return;
+  GstWebRTCKind kind = GST_WEBRTC_KIND_UNKNOWN;
+  g_object_get(transceiver, "kind", &kind, nullptr);
+  g_object_unref(transceiver);
+  if (kind != GST_WEBRTC_KIND_UNKNOWN) static_cast<Subscriber*>(data)->addBranch(pad, kind == GST_WEBRTC_KIND_VIDEO);
+}
+
+void Subscriber::addBranch(GstPad* pad, bool video) {
+  GstElement* pipeline = peer_.pipeline();
+  const char* description =
+      video ? "rtpvp8depay name=input ! vp8dec ! videoconvert ! video/x-raw,format=I420 "
+              "! appsink name=frames emit-signals=true max-buffers=1 drop=true sync=false"
+            : "rtpopusdepay name=input ! opusdec ! audioconvert ! audioresample ! audio/x-raw,format=S16LE,rate=48000,channels=2 "
+              "! volume name=playback";
+  GError* error = nullptr;
+  GstElement* branch = gst_parse_bin_from_description(description, FALSE, &error);
+  if (!branch) {
+    if (error) g_error_free(error);
+    return;
+  }
+  GstElement* first = gst_bin_get_by_name(GST_BIN(branch), "input");
+  GstPad* firstPad = gst_element_get_static_pad(first, "sink");
+  gst_element_add_pad(branch, gst_ghost_pad_new("sink", firstPad));
+  gst_object_unref(firstPad);
+  gst_object_unref(first);
+  if (video) {
+    GstElement* sink = gst_bin_get_by_name(GST_BIN(branch), "frames");
+    g_signal_connect(sink, "new-sample", G_CALLBACK(OnSample), this);
+    gst_object_unref(sink);
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, CountVideo, this, nullptr);
+  } else {
+    GstElement* playback = gst_bin_get_by_name(GST_BIN(branch), "playback");
+    g_object_set(playback, "volume", gain_.load(), "mute", muted_.load(), nullptr);
+    GstPad* played = gst_element_get_static_pad(playback, "src");
+    AddAudioTap(played, handlers_.audio);
+    gst_object_unref(played);
+    // One audio stream per user: a second one would find no playback device left and is not heard.
+    GstElement* speaker = speaker_;
+    speaker_ = nullptr;
+    if (speaker) {
+      gst_bin_add(GST_BIN(branch), speaker);
+      gst_object_unref(speaker);
+    } else {
+      speaker = gst_element_factory_make("fakesink", nullptr);
+      gst_bin_add(GST_BIN(branch), speaker);
+    }
+    gst_element_link(playback, speaker);
+    gst_object_unref(playback);
+  }
+  gst_bin_add(GST_BIN(pipeline), branch);
+  gst_element_sync_state_with_parent(branch);
+  GstPad* input = gst_element_get_static_pad(branch, "sink");
+  gst_pad_link(pad, input);
+  gst_object_unref(input);
+}
+
+GstFlowReturn Subscriber::OnSample(GstElement* sink, gpointer data) {
+  auto* self = static_cast<Subscriber*>(data);
+  GstSample* sample = gst_app_sink_pull_sample(GST_APP_SINK(sink));
+  if (!sample) return GST_FLOW_EOS;
+  media::IVideoFrameObserver::VideoFrame frame{};
+  if (CopyI420Sample(sample, self->frame_, frame)) self->handlers_.video(frame);
+  gst_sample_unref(sample);
+  return GST_FLOW_OK;
+}
+
+GstPadProbeReturn Subscriber::CountVideo(GstPad*, GstPadProbeInfo* info, gpointer data) {
+  static_cast<Subscriber*>(data)->receivedVideoBytes_ += gst_buffer_get_size(gst_pad_probe_info_get_buffer(info));
+  return GST_PAD_PROBE_OK;
+}
+
+}  // namespace quelvo::live

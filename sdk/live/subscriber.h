@@ -1,0 +1,57 @@
+// One remote user's media as the channel server relays it: the server offers, this side answers, and
+// the video is decoded into frames while the audio is decoded and played on the playback device.
+// Also receives the user's data channel messages. Control-thread methods unless said otherwise.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "audio_tap.h"
+#include "quelvo/media.h"
+#include "webrtc_peer.h"
+
+namespace quelvo::live {
+
+class Subscriber {
+ public:
+  struct Handlers {
+    // On a streaming thread: a decoded picture, writable.
+    std::function<void(media::IVideoFrameObserver::VideoFrame& frame)> video;
+    // On a streaming thread: decoded audio before it is played.
+    AudioTap audio;
+    WebRtcPeer::ChannelHandlers channel;
+    WebRtcPeer::CandidateHandler candidate;
+    WebRtcPeer::ErrorHandler error;
+  };
+
+  Subscriber(ControlLoop& loop, sdk::EngineLog& log, const std::string& name) : peer_(loop, log, name) {}
+
+  // Answers the server's offer; answer(sdp) follows ("" when none could be made). speaker is taken over.
+  bool start(const std::string& offer, const std::string& iceAddress, GstElement* speaker, int volume, bool muted,
+             Handlers handlers, WebRtcPeer::SdpHandler answer);
+  void stop();
+  WebRtcPeer& peer() { return peer_; }
+
+  void setPlayback(int volume, bool muted);
+  // Any thread: bytes of video received since the last call.
+  std::uint64_t takeReceivedVideoBytes() { return receivedVideoBytes_.exchange(0); }
+
+ private:
+  static void OnPadAdded(GstElement* webrtc, GstPad* pad, gpointer self);
+  static GstFlowReturn OnSample(GstElement* sink, gpointer self);
+  static GstPadProbeReturn CountVideo(GstPad*, GstPadProbeInfo* info, gpointer self);
+  void addBranch(GstPad* pad, bool video);
+
+  WebRtcPeer peer_;
+  Handlers handlers_;
+  GstElement* speaker_ = nullptr;  // until the audio branch takes it
+  std::atomic<double> gain_{1.0};
+  std::atomic<bool> muted_{false};
+  std::atomic<std::uint64_t> receivedVideoBytes_{0};
+  std::vector<std::uint8_t> frame_;  // the video streaming thread's
+};
+
+}  // namespace quelvo::live

@@ -1,0 +1,279 @@
+// Calls between live engines through a real channel server (Janus), each test in its own network
+// namespace (server/netns) with its own server: media only ever uses the namespace's address.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <fstream>
+#include <future>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "engine/event_log.h"
+#include "engine/live_helpers.h"
+#include "live/channel_room.h"
+#include "live/control_loop.h"
+#include "live/janus_session.h"
+#include "live/live_engine.h"
+#include "support/janus_server.h"
+
+namespace {
+
+using namespace quelvo;
+using testing_support::EventLog;
+using testing_support::JanusServer;
+using testing_support::Release;
+using testing_support::Sink;
+using testing_support::WaitFor;
+
+// One user of a call: a live engine with the synthetic camera previewing at 640 x 480.
+class Participant {
+ public:
+  explicit Participant(const char* appId = "test-app") : engine_(new live::LiveEngine()) {
+    engine_->initialize({&events, appId});
+    static int next = 0;
+    logPath_ = testing::TempDir() + "/channel-" + std::to_string(getpid()) + "-" + std::to_string(++next) + ".log";
+    parameters()->setString("rtc.log_file", logPath_.c_str());
+    engine_->enableVideo();
+    engine_->setVideoProfile(rtc::VIDEO_PROFILE_480P, false);
+    engine_->startPreview();
+  }
+  ~Participant() {
+    engine_.reset();
+    for (rtc::view_t view : views_) media::unregisterVideoSink(view);
+  }
+
+  void join(const char* channel, rtc::uid_t uid) { ASSERT_EQ(engine_->joinChannel(nullptr, channel, nullptr, uid), 0); }
+  int send(const std::string& text) {
+    int stream = 0;
+    engine_->createDataStream(&stream, true, true);
+    return engine_->sendStreamMessage(stream, text.data(), text.size());
+  }
+  // A view for a remote user's video.
+  std::shared_ptr<Sink> watch(rtc::uid_t uid) {
+    auto sink = std::make_shared<Sink>();
+    rtc::view_t view = 0x7000 + uid;
+    media::registerVideoSink(view, sink);
+    views_.push_back(view);
+    engine_->setupRemoteVideo({view, rtc::RENDER_MODE_FIT, uid, nullptr});
+    return sink;
+  }
+  rtc::IRtcEngineParameter* parameters() {
+    void* p = nullptr;
+    engine_->queryInterface(rtc::QUELVO_IID_RTC_ENGINE_PARAMETER, &p);
+    parameters_.reset(static_cast<rtc::IRtcEngineParameter*>(p));
+    return parameters_.get();
+  }
+  rtc::IRtcEngine& engine() { return *engine_; }
+  std::string log() const {
+    std::ostringstream text;
+    text << std::ifstream(logPath_).rdbuf();
+    return text.str();
+  }
+
+  EventLog events;
+
+ private:
+  struct ReleaseParameters {
+    void operator()(rtc::IRtcEngineParameter* p) const { p->release(); }
+  };
+  std::unique_ptr<rtc::IRtcEngine, Release> engine_;
+  std::unique_ptr<rtc::IRtcEngineParameter, ReleaseParameters> parameters_;
+  std::vector<rtc::view_t> views_;
+  std::string logPath_;
+};
+
+class ChannelTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (JanusServer::IceAddress().empty()) GTEST_SKIP() << "not inside a private network namespace (server/netns)";
+    ASSERT_TRUE(server.start()) << "the channel server did not start";
+    setenv("QUELVO_SERVER", server.url().c_str(), 1);
+  }
+  // Waits for both to see each other's first decoded frame.
+  static void Meet(Participant& a, rtc::uid_t aUid, Participant& b, rtc::uid_t bUid, int times = 1) {
+    EXPECT_TRUE(a.events.waitFor("decoded " + std::to_string(bUid) + " 640x480", times, 15000));
+    EXPECT_TRUE(b.events.waitFor("decoded " + std::to_string(aUid) + " 640x480", times, 15000));
+  }
+
+  JanusServer server;
+};
+
+TEST_F(ChannelTest, TwoUsersSeeEachOthersVideoOnlyOverTheNamespacesAddress) {
+  Participant a, b;
+  a.join("two-users", 1001);
+  EXPECT_TRUE(a.events.waitFor("join two-users 1001", 1, 10000));
+  b.join("two-users", 1002);
+  EXPECT_TRUE(b.events.waitFor("join two-users 1002", 1, 10000));
+  EXPECT_TRUE(a.events.waitFor("userJoined 1002", 1, 10000));
+  EXPECT_TRUE(b.events.waitFor("userJoined 1001", 1, 10000));
+  Meet(a, 1001, b, 1002);
+
+  auto view = a.watch(1002);
+  EXPECT_TRUE(a.events.waitFor("rendered 1002 640x480", 1, 5000));
+  int before = view->count();
+  EXPECT_TRUE(WaitFor([&] { return view->count() >= before + 20; }, 10000)) << "frames keep reaching the view";
+  EXPECT_TRUE(a.events.waitFor("remoteStats 1002 640x480", 2, 10000));
+  std::smatch stats;
+  std::string last;
+  for (const std::string& line : a.events.lines())
+    if (line.rfind("remoteStats 1002", 0) == 0) last = line;
+  ASSERT_TRUE(std::regex_search(last, stats, std::regex(R"((\d+)fps (\d+)K)")));
+  EXPECT_GE(std::stoi(stats[1]), 8) << last;
+  EXPECT_GE(std::stoi(stats[2]), 50) << last;
+  EXPECT_TRUE(b.events.waitFor("localStats", 3, 5000));
+
+  // Every candidate, ours and the server's, carries the namespace's address and no other.
+  for (Participant* p : {&a, &b}) {
+    std::string log = p->log();
+    int candidates = 0;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find(" candidate candidate:") == std::string::npos) continue;
+      ++candidates;
+      EXPECT_NE(line.find(" " + JanusServer::IceAddress() + " "), std::string::npos) << line;
+    }
+    EXPECT_GE(candidates, 2) << log;
+  }
+}
+
+TEST_F(ChannelTest, AThirdUserJoinsAndOneLeaves) {
+  Participant a, b, c;
+  a.join("three-users", 11);
+  b.join("three-users", 12);
+  Meet(a, 11, b, 12);
+  c.join("three-users", 13);
+  EXPECT_TRUE(a.events.waitFor("decoded 13", 1, 15000));
+  EXPECT_TRUE(b.events.waitFor("decoded 13", 1, 15000));
+  EXPECT_TRUE(c.events.waitFor("decoded 11", 1, 15000));
+  EXPECT_TRUE(c.events.waitFor("decoded 12", 1, 15000));
+
+  EXPECT_EQ(c.engine().leaveChannel(), 0);
+  EXPECT_TRUE(c.events.waitFor("leave"));
+  EXPECT_TRUE(a.events.waitFor("userOffline 13 0", 1, 10000)) << "left on purpose: quit";
+  EXPECT_TRUE(b.events.waitFor("userOffline 13 0", 1, 10000));
+  EXPECT_EQ(a.events.count("userOffline 12"), 0);
+}
+
+TEST_F(ChannelTest, ChatTextsGoBothWaysWithTheSenderAndTheFirstIsNotLost) {
+  Participant a, b;
+  a.join("chat", 21);
+  EXPECT_TRUE(a.events.waitFor("join chat 21", 1, 10000));
+  b.join("chat", 22);
+  // Sent at once, before anyone is ready to receive it.
+  EXPECT_EQ(b.send("first words from 22"), 0);
+  EXPECT_TRUE(a.events.waitFor("stream 22 first words from 22", 1, 15000));
+  std::string accented = "Grüße, 21 → 22";
+  EXPECT_EQ(a.send(accented), 0);
+  EXPECT_TRUE(b.events.waitFor("stream 21 " + accented, 1, 10000));
+  EXPECT_EQ(b.send("second"), 0);
+  EXPECT_TRUE(a.events.waitFor("stream 22 second", 1, 10000));
+  EXPECT_EQ(a.events.count("stream 22"), 2) << "each text arrives once";
+  EXPECT_EQ(a.send(std::string(257, 'x')), rtc::ERR_DATA_STREAM_TOO_LONG);
+}
+
+TEST_F(ChannelTest, MutesAreSeenByTheOtherSideAndStopWhatIsSent) {
+  Participant a, b;
+  a.join("mutes", 31);
+  b.join("mutes", 32);
+  Meet(a, 31, b, 32);
+  auto view = a.watch(32);
+  EXPECT_TRUE(WaitFor([&] { return view->count() > 5; }, 10000));
+
+  EXPECT_EQ(b.parameters()->setBool("rtc.audio.mute_me", true), 0);
+  EXPECT_TRUE(a.events.waitFor("muteAudio 32 1", 1, 5000));
+  EXPECT_EQ(b.parameters()->setBool("rtc.video.mute_me", true), 0);
+  EXPECT_TRUE(a.events.waitFor("muteVideo 32 1", 1, 5000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  int stopped = view->count();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_LE(view->count(), stopped + 1) << "a muted camera sends nothing";
+
+  EXPECT_EQ(b.parameters()->setBool("rtc.video.mute_me", false), 0);
+  EXPECT_TRUE(a.events.waitFor("muteVideo 32 0", 1, 5000));
+  EXPECT_TRUE(WaitFor([&] { return view->count() > stopped + 5; }, 10000)) << "video comes back";
+}
+
+TEST_F(ChannelTest, AServerRestartLosesTheConnectionAndTheCallComesBack) {
+  Participant a, b;
+  a.join("restart", 41);
+  b.join("restart", 42);
+  Meet(a, 41, b, 42);
+
+  server.stop();
+  EXPECT_TRUE(a.events.waitFor("connectionLost", 1, 5000));
+  EXPECT_TRUE(b.events.waitFor("connectionLost", 1, 5000));
+  ASSERT_TRUE(server.start());
+  EXPECT_TRUE(a.events.waitFor("rejoin restart 41", 1, 15000));
+  EXPECT_TRUE(b.events.waitFor("rejoin restart 42", 1, 15000));
+  Meet(a, 41, b, 42, 2);
+}
+
+TEST_F(ChannelTest, AnotherApplicationIdNeverMeetsTheChannelAndCannotEnterItsRoom) {
+  Participant a("app-one"), b("app-two");
+  a.join("private", 51);
+  b.join("private", 52);
+  EXPECT_TRUE(a.events.waitFor("join private 51", 1, 10000));
+  EXPECT_TRUE(b.events.waitFor("join private 52", 1, 10000));
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  EXPECT_EQ(a.events.count("userJoined"), 0);
+  EXPECT_EQ(b.events.count("userJoined"), 0);
+
+  // A client that knows the room but not the application id is turned away.
+  live::ControlLoop loop;
+  sdk::EngineLog log;
+  std::unique_ptr<live::JanusSession> session;
+  std::promise<std::int64_t> refused;
+  live::ChannelRoom room = live::RoomForChannel("app-one", "private");
+  loop.post([&] {
+    session = std::make_unique<live::JanusSession>(loop, log);
+    session->open(
+        server.url(),
+        [&](bool ok, const std::string&) {
+          if (!ok) return refused.set_value(-1);
+          session->attach([&](live::JanusSession::Handle handle) {
+            live::JsonPtr join = live::NewJson();
+            json_object_set_string_member(join.get(), "request", "join");
+            json_object_set_string_member(join.get(), "ptype", "publisher");
+            json_object_set_string_member(join.get(), "room", room.room.c_str());
+            json_object_set_string_member(join.get(), "pin", live::RoomForChannel("app-two", "private").pin.c_str());
+            json_object_set_string_member(join.get(), "id", "53");
+            session->message(handle, std::move(join), nullptr, true, [&](JsonObject* answer) {
+              refused.set_value(live::JsonInt(live::JsonChild(live::JsonChild(answer, "plugindata"), "data"), "error_code"));
+            });
+          });
+        },
+        nullptr);
+  });
+  auto result = refused.get_future();
+  ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(result.get(), 433) << "unauthorized: the pin does not match";
+  loop.runAndWait([&] { session.reset(); });
+  EXPECT_EQ(a.events.count("userJoined"), 0);
+}
+
+TEST_F(ChannelTest, AUidAlreadyInTheChannelIsRefused) {
+  Participant a, b, c;
+  a.join("duplicate", 61);
+  EXPECT_TRUE(a.events.waitFor("join duplicate 61", 1, 10000));
+  b.join("duplicate", 61);
+  EXPECT_TRUE(b.events.waitFor("error 103 uid 61 is already in channel duplicate", 1, 10000));
+  EXPECT_EQ(b.events.count("join"), 0);
+  EXPECT_EQ(a.events.count("userJoined"), 0) << "no silent takeover";
+
+  c.join("duplicate", 0);
+  EXPECT_TRUE(c.events.waitFor("join duplicate ", 1, 10000)) << "uid 0: the engine picks one";
+  EXPECT_TRUE(a.events.waitFor("userJoined ", 1, 10000));
+  EXPECT_EQ(c.events.count("join duplicate 0"), 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // No audio server: the synthetic microphone (a tone) and speaker are used, the same on every machine.
+  setenv("PULSE_SERVER", "unix:/nonexistent", 1);
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
