@@ -251,10 +251,14 @@ void Channel::onPublisherEvent(JsonObject* message) {
   if (kind != "event") return;
   JsonObject* data = JsonChild(JsonChild(message, "plugindata"), "data");
   addPublishers(JsonList(data, "publishers"));
+
   for (const char* gone : {"unpublished", "leaving"}) {
     rtc::uid_t uid = UidFromParticipantId(JsonString(data, gone));
     if (!uid || !remotes_.count(uid)) continue;
-    removeRemote(uid, remotes_[uid].said_bye ? rtc::USER_OFFLINE_QUIT : rtc::USER_OFFLINE_DROPPED);
+    // A user that said bye quit. One whose states were coming and stopped without a bye was cut off;
+    // one never heard from could not tell, and the server saw it leave: it quit.
+    const Remote& remote = remotes_[uid];
+    removeRemote(uid, remote.saidBye || !remote.lastHeardUs ? rtc::USER_OFFLINE_QUIT : rtc::USER_OFFLINE_DROPPED);
   }
 }
 
@@ -390,7 +394,7 @@ void Channel::onState(rtc::uid_t uid, const std::string& bytes) {
   if (it == remotes_.end() || !state) return;
   Remote& remote = it->second;
   remote.lastHeardUs = sdk::SteadyMicroseconds();
-  remote.said_bye = JsonBool(state.get(), "bye", false);
+  remote.saidBye = JsonBool(state.get(), "bye", false);
   bool audioMuted = JsonBool(state.get(), "audioMuted", false), videoMuted = JsonBool(state.get(), "videoMuted", false);
   if (audioMuted != remote.audioMuted) {
     remote.audioMuted = audioMuted;
@@ -495,6 +499,7 @@ bool Channel::leave() {
   if (state_ == State::Idle) return false;
   log_.write("leaving channel %s", channel_.c_str());
   sendState(true);
+
   closeAll(true);
   state_ = State::Idle;
   return true;

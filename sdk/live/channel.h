@@ -87,7 +87,7 @@ class Channel {
     std::shared_ptr<Counters> counters = std::make_shared<Counters>();
     bool audioMuted = false, videoMuted = false;
     bool readyForUs = false;  // its state says it receives our data
-    bool said_bye = false;
+    bool saidBye = false;
     std::int64_t lastHeardUs = 0;  // 0: no state heard yet
   };
   struct PendingText {

@@ -182,16 +182,16 @@ TEST_F(ChannelTest, MutesAreSeenByTheOtherSideAndStopWhatIsSent) {
   auto view = a.watch(32);
   EXPECT_TRUE(WaitFor([&] { return view->count() > 5; }, 10000));
 
-  EXPECT_EQ(b.parameters()->setBool("rtc.audio.mute_me", true), 0);
+  EXPECT_EQ(b.parameters()->setParameters(R"({"rtc.audio.mute_me":true})"), 0);
   EXPECT_TRUE(a.events.waitFor("muteAudio 32 1", 1, 5000));
-  EXPECT_EQ(b.parameters()->setBool("rtc.video.mute_me", true), 0);
+  EXPECT_EQ(b.parameters()->setParameters(R"({"rtc.video.mute_me":true})"), 0);
   EXPECT_TRUE(a.events.waitFor("muteVideo 32 1", 1, 5000));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   int stopped = view->count();
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   EXPECT_LE(view->count(), stopped + 1) << "a muted camera sends nothing";
 
-  EXPECT_EQ(b.parameters()->setBool("rtc.video.mute_me", false), 0);
+  EXPECT_EQ(b.parameters()->setParameters(R"({"rtc.video.mute_me":false})"), 0);
   EXPECT_TRUE(a.events.waitFor("muteVideo 32 0", 1, 5000));
   EXPECT_TRUE(WaitFor([&] { return view->count() > stopped + 5; }, 10000)) << "video comes back";
 }
