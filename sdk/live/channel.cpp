@@ -127,6 +127,8 @@ void Channel::createRoom() {
   json_object_set_string_member(create.get(), "secret", room_.secret.c_str());
   json_object_set_boolean_member(create.get(), "is_private", TRUE);
   json_object_set_int_member(create.get(), "publishers", kPublishersPerRoom);
+  // Users are announced when they enter, before they publish: a text waits for them too.
+  json_object_set_boolean_member(create.get(), "notify_joining", TRUE);
   json_object_set_string_member(create.get(), "videocodec", "vp8");
   json_object_set_string_member(create.get(), "audiocodec", "opus");
   roomMessage(publisherHandle_, std::move(create), nullptr, false, [this](JsonObject* data, JsonObject*) {
@@ -178,7 +180,8 @@ void Channel::joined(JsonObject* data) {
   });
   if (state_ != State::Joined) return;  // the handler left at once
   publish();
-  addPublishers(JsonList(data, "publishers"));
+  addParticipants(JsonList(data, "attendees"), false);
+  addParticipants(JsonList(data, "publishers"), true);
   stateTimer_ = loop_.every(kStateIntervalMs, [this] {
     sendState();
     flushTexts();
@@ -250,7 +253,8 @@ void Channel::onPublisherEvent(JsonObject* message) {
   if (kind == "hangup") return log_.write("the server hung up the publishing connection: %s", JsonString(message, "reason").c_str());
   if (kind != "event") return;
   JsonObject* data = JsonChild(JsonChild(message, "plugindata"), "data");
-  addPublishers(JsonList(data, "publishers"));
+  addParticipants(JsonList(data, "publishers"), true);
+  if (JsonObject* joining = JsonChild(data, "joining")) addParticipant(joining, false);
 
   for (const char* gone : {"unpublished", "leaving"}) {
     rtc::uid_t uid = UidFromParticipantId(JsonString(data, gone));
@@ -262,29 +266,33 @@ void Channel::onPublisherEvent(JsonObject* message) {
   }
 }
 
-void Channel::addPublishers(JsonArray* publishers) {
-  if (!publishers) return;
-  for (guint i = 0; i < json_array_get_length(publishers); ++i) {
-    JsonNode* node = json_array_get_element(publishers, i);
-    JsonObject* publisher = JSON_NODE_HOLDS_OBJECT(node) ? json_node_get_object(node) : nullptr;
-    rtc::uid_t uid = UidFromParticipantId(JsonString(publisher, "id"));
-    if (!uid) {
-      log_.write("ignored a participant that is not a user of this program");
-      continue;
-    }
-    if (uid != uid_ && !remotes_.count(uid)) addRemote(uid);
+void Channel::addParticipants(JsonArray* participants, bool publishing) {
+  for (guint i = 0; participants && i < json_array_get_length(participants); ++i) {
+    JsonNode* node = json_array_get_element(participants, i);
+    if (JSON_NODE_HOLDS_OBJECT(node)) addParticipant(json_node_get_object(node), publishing);
   }
 }
 
-void Channel::addRemote(rtc::uid_t uid) {
-  remotes_[uid];
-  int elapsed = elapsedMs();
-  notify([&](auto& h) { h.onUserJoined(uid, elapsed); });
+void Channel::addParticipant(JsonObject* participant, bool publishing) {
+  rtc::uid_t uid = UidFromParticipantId(JsonString(participant, "id"));
+  if (!uid) return log_.write("ignored a participant that is not a user of this program");
+  if (uid == uid_) return;
+  if (!remotes_.count(uid)) {
+    remotes_[uid];
+    int elapsed = elapsedMs();
+    notify([&](auto& h) { h.onUserJoined(uid, elapsed); });
+  }
+  if (publishing && !remotes_[uid].handle) subscribe(uid);
+}
+
+void Channel::subscribe(rtc::uid_t uid) {
+  remotes_[uid].handle = -1;  // attaching
   session_->attach([this, uid, generation = std::weak_ptr<int>(generation_)](JanusSession::Handle handle) {
     if (!generation.lock()) return;
     auto it = remotes_.find(uid);
-    if (it == remotes_.end() || !handle) return;
+    if (it == remotes_.end()) return;
     it->second.handle = handle;
+    if (!handle) return;
     session_->onHandleEvents(handle, [this, uid](JsonObject* message) { onSubscriberEvent(uid, message); });
     JsonPtr join = NewJson();
     json_object_set_string_member(join.get(), "request", "join");
@@ -381,7 +389,7 @@ void Channel::removeRemote(rtc::uid_t uid, int reason) {
   auto it = remotes_.find(uid);
   if (it == remotes_.end()) return;
   if (it->second.subscriber) it->second.subscriber->stop();
-  if (it->second.handle) session_->detach(it->second.handle);
+  if (it->second.handle > 0) session_->detach(it->second.handle);
   remotes_.erase(it);
   log_.write("user %u left (%s)", uid, reason == rtc::USER_OFFLINE_QUIT ? "quit" : "dropped");
   notify([&](auto& h) { h.onUserOffline(uid, reason); });

@@ -81,7 +81,7 @@ class Channel {
     std::atomic<bool> decoded{false}, shown{false};
   };
   struct Remote {
-    JanusSession::Handle handle = 0;
+    JanusSession::Handle handle = 0;  // of the subscription; -1 while it is being made
     std::unique_ptr<Subscriber> subscriber;
     std::vector<std::pair<unsigned, std::string>> earlyCandidates;  // before the answer exists
     std::shared_ptr<Counters> counters = std::make_shared<Counters>();
@@ -108,8 +108,10 @@ class Channel {
   void fail(int code, const std::string& why);
   void publish();
   void onPublisherEvent(JsonObject* message);
-  void addPublishers(JsonArray* publishers);
-  void addRemote(rtc::uid_t uid);
+  // Users in the room (publishing: with media to receive).
+  void addParticipants(JsonArray* participants, bool publishing);
+  void addParticipant(JsonObject* participant, bool publishing);
+  void subscribe(rtc::uid_t uid);
   void subscribed(rtc::uid_t uid, JsonObject* jsep);
   void onSubscriberEvent(rtc::uid_t uid, JsonObject* message);
   void removeRemote(rtc::uid_t uid, int reason);

@@ -164,7 +164,7 @@ TEST_F(ChannelTest, ChatTextsGoBothWaysWithTheSenderAndTheFirstIsNotLost) {
   b.join("chat", 22);
   // Sent at once, before anyone is ready to receive it.
   EXPECT_EQ(b.send("first words from 22"), 0);
-  EXPECT_TRUE(a.events.waitFor("stream 22 first words from 22", 1, 15000));
+  EXPECT_TRUE(a.events.waitFor("stream 22 first words from 22", 1, 15000)) << a.log() << b.log();
   std::string accented = "Grüße, 21 → 22";
   EXPECT_EQ(a.send(accented), 0);
   EXPECT_TRUE(b.events.waitFor("stream 21 " + accented, 1, 10000));
