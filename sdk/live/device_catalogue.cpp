@@ -37,7 +37,8 @@ GstElement* SyntheticElement(DeviceKind kind) {
     }
     case DeviceKind::Camera: {
       GstElement* pattern = gst_element_factory_make("videotestsrc", nullptr);
-      g_object_set(pattern, "is-live", TRUE, nullptr);
+      // A moving ball on a dark blue-grey ground: motion to encode, and plainly a test picture.
+      g_object_set(pattern, "is-live", TRUE, "foreground-color", 0xFFF0A030u, "background-color", 0xFF203040u, nullptr);
       gst_util_set_object_arg(G_OBJECT(pattern), "pattern", "ball");
       return pattern;
     }
