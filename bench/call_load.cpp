@@ -14,22 +14,7 @@
 #include "callwindow/command_ids.h"
 #include "callwindow/video_dlg.h"
 #include "platform/window.h"
-
-namespace {
-
-double ThreadCpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-double ProcessCpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-}  // namespace
+#include "measure.h"
 
 int main(int argc, char** argv) {
   int seconds = argc > 1 ? std::atoi(argv[1]) : 10;
@@ -55,11 +40,11 @@ int main(int argc, char** argv) {
   double uiStart = 0, processStart = 0;
   // Measure after two seconds, when all four users are shown.
   QTimer::singleShot(2000, [&] {
-    uiStart = ThreadCpuSeconds();
-    processStart = ProcessCpuSeconds();
+    uiStart = bench::ThreadCpuSeconds();
+    processStart = bench::ProcessCpuSeconds();
   });
   QTimer::singleShot(2000 + seconds * 1000, [&] {
-    double ui = ThreadCpuSeconds() - uiStart, process = ProcessCpuSeconds() - processStart;
+    double ui = bench::ThreadCpuSeconds() - uiStart, process = bench::ProcessCpuSeconds() - processStart;
     std::printf("%d remote users at 640x480/30 fps and the local preview (layout %d), %d s:\n",
                 dlg.Users().Count(), dlg.LayoutMode(), seconds);
     std::printf("UI thread: %.1f %% of one core; whole process: %.1f %% of one core\n", 100 * ui / seconds,

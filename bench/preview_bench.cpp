@@ -13,6 +13,7 @@
 #include "controls/frame_converter.h"
 #include "live/live_engine.h"
 #include "quelvo/video_view.h"
+#include "measure.h"
 
 namespace {
 
@@ -20,19 +21,6 @@ using Clock = std::chrono::steady_clock;
 
 long long NowUs() {
   return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
-}
-
-double CpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-long ResidentKiB() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  return 0;
 }
 
 struct LatencySink : quelvo::media::IVideoSink {
@@ -65,15 +53,15 @@ int main() {
     engine->setupLocalVideo({0xB001, quelvo::rtc::RENDER_MODE_FIT, 0, nullptr});
     engine->startPreview();
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    double cpu = CpuSeconds();
+    double cpu = bench::ProcessCpuSeconds();
     {
       std::lock_guard lock(sink->mutex);
       sink->latenciesUs.clear();
     }
     constexpr int kSeconds = 10;
     std::this_thread::sleep_for(std::chrono::seconds(kSeconds));
-    double share = (CpuSeconds() - cpu) / kSeconds;
-    long memory = ResidentKiB();
+    double share = (bench::ProcessCpuSeconds() - cpu) / kSeconds;
+    long memory = bench::ResidentKiB();
     std::vector<double> latencies;
     {
       std::lock_guard lock(sink->mutex);
@@ -82,11 +70,10 @@ int main() {
     engine->stopPreview();
     quelvo::media::unregisterVideoSink(0xB001);
     engine->release();
-    std::sort(latencies.begin(), latencies.end());
     std::printf("profile %d: %zu frames in %d s; capture-to-view latency median %.2f ms, p99 %.2f ms; "
                 "CPU %.1f %% of one core; first frame %d ms after startPreview; resident memory %ld KiB\n",
-                profile, latencies.size(), kSeconds, latencies[latencies.size() / 2] / 1000,
-                latencies[latencies.size() * 99 / 100] / 1000, 100 * share, handler.firstFrameMs.load(), memory);
+                profile, latencies.size(), kSeconds, bench::Percentile(latencies, 0.5) / 1000,
+                bench::Percentile(latencies, 0.99) / 1000, 100 * share, handler.firstFrameMs.load(), memory);
   }
   return 0;
 }

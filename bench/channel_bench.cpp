@@ -1,0 +1,206 @@
+// Calls through a local channel server: N participants (default 2 and 5) in this process, each with
+// the synthetic camera at 640 x 480, 15 fps. Prints the join time, the glass-to-glass latency (a
+// time stamp drawn into each captured picture and read back from the decoded picture at every other
+// participant), the CPU share per participant and of the server, and the time to rejoin after the
+// server restarts. Runs inside a private network namespace:
+//   server/netns build/bench/channel_bench [N...]
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/steady_clock.h"
+#include "live/live_engine.h"
+#include "measure.h"
+
+namespace {
+
+using namespace quelvo;
+
+// The stamp: 48 bits of the capture time in microseconds, as 16 x 16 blocks (black 0, white 1) in
+// two rows of 24 at the top left; coarse enough to survive the encoder.
+constexpr int kBlock = 16, kBitsPerRow = 24, kBits = 48;
+
+void DrawStamp(media::IVideoFrameObserver::VideoFrame& frame, std::int64_t stamp) {
+  auto* y = static_cast<std::uint8_t*>(frame.yBuffer);
+  for (int bit = 0; bit < kBits; ++bit) {
+    std::uint8_t value = (stamp >> bit) & 1 ? 235 : 16;
+    int x0 = (bit % kBitsPerRow) * kBlock, y0 = (bit / kBitsPerRow) * kBlock;
+    for (int row = y0; row < y0 + kBlock; ++row)
+      for (int col = x0; col < x0 + kBlock; ++col) y[row * frame.yStride + col] = value;
+  }
+}
+
+std::int64_t ReadStamp(const media::IVideoFrameObserver::VideoFrame& frame) {
+  const auto* y = static_cast<const std::uint8_t*>(frame.yBuffer);
+  std::int64_t stamp = 0;
+  for (int bit = 0; bit < kBits; ++bit) {
+    int x = (bit % kBitsPerRow) * kBlock + kBlock / 2, row = (bit / kBitsPerRow) * kBlock + kBlock / 2;
+    if (y[row * frame.yStride + x] > 128) stamp |= std::int64_t{1} << bit;
+  }
+  return stamp;
+}
+
+class Stamper : public media::IVideoFrameObserver {
+ public:
+  bool onCaptureVideoFrame(VideoFrame& frame) override {
+    if (frame.width >= kBitsPerRow * kBlock && frame.height >= 2 * kBlock) DrawStamp(frame, sdk::SteadyMicroseconds());
+    return true;
+  }
+  bool onRenderVideoFrame(unsigned int, VideoFrame& frame) override {
+    std::int64_t age = sdk::SteadyMicroseconds() - ReadStamp(frame);
+    std::lock_guard lock(mutex);
+    if (measuring && age > 0 && age < 5'000'000) latenciesUs.push_back(static_cast<double>(age));
+    return true;
+  }
+  std::mutex mutex;
+  bool measuring = false;
+  std::vector<double> latenciesUs;
+};
+
+struct Participant : rtc::IRtcEngineEventHandler {
+  void onJoinChannelSuccess(const char*, rtc::uid_t, int) override { joinedUs = sdk::SteadyMicroseconds(); }
+  void onRejoinChannelSuccess(const char*, rtc::uid_t, int) override { rejoinedUs = sdk::SteadyMicroseconds(); }
+  void onFirstRemoteVideoDecoded(rtc::uid_t, int, int, int) override {
+    std::int64_t none = 0;
+    firstDecodedUs.compare_exchange_strong(none, sdk::SteadyMicroseconds());
+    ++decoded;
+  }
+  std::int64_t createdUs = sdk::SteadyMicroseconds();
+  std::atomic<std::int64_t> joinedUs{0}, rejoinedUs{0}, firstDecodedUs{0};
+  std::atomic<int> decoded{0};
+  rtc::IRtcEngine* engine = nullptr;
+};
+
+class Server {
+ public:
+  void start() {
+    pid_ = fork();
+    if (pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      setenv("QUELVO_SERVER_DEBUG", "1", 1);
+      execl("/bin/bash", "bash", QUELVO_SERVER_START, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  }
+  void stop() {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  // The Janus process: the start script's child.
+  int janusPid() const {
+    std::ifstream children("/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_) + "/children");
+    int pid = 0;
+    children >> pid;
+    return pid;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+bool WaitUntil(const std::function<bool()>& done, int seconds) {
+  for (int i = 0; i < seconds * 100 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return done();
+}
+
+void Measure(int count, bool restart) {
+  Server server;
+  server.start();
+  Stamper stamper;
+  std::vector<std::unique_ptr<Participant>> participants;
+  std::string channel = "bench-" + std::to_string(count);
+  for (int i = 0; i < count; ++i) {
+    auto participant = std::make_unique<Participant>();
+    participant->engine = new live::LiveEngine();
+    participant->engine->initialize({participant.get(), "bench-app"});
+    void* media = nullptr;
+    participant->engine->queryInterface(rtc::QUELVO_IID_MEDIA_ENGINE, &media);
+    static_cast<media::IMediaEngine*>(media)->registerVideoFrameObserver(&stamper);
+    participant->engine->setVideoProfile(rtc::VIDEO_PROFILE_480P, false);
+    participant->engine->startPreview();
+    participant->engine->joinChannel(nullptr, channel.c_str(), nullptr, static_cast<rtc::uid_t>(100 + i));
+    participants.push_back(std::move(participant));
+  }
+  bool met = WaitUntil([&] {
+    for (auto& p : participants)
+      if (p->decoded < count - 1) return false;
+    return true;
+  }, 30);
+  std::vector<double> joinMs, decodedMs;
+  for (auto& p : participants) {
+    joinMs.push_back(static_cast<double>(p->joinedUs - p->createdUs) / 1000);
+    decodedMs.push_back(static_cast<double>(p->firstDecodedUs - p->createdUs) / 1000);
+  }
+  std::printf("%d participants%s: join %.0f ms median (max %.0f) after the engine was made; first remote frame "
+              "%.0f ms median (max %.0f)\n",
+              count, met ? "" : " (NOT ALL MET)", bench::Percentile(joinMs, 0.5), bench::Percentile(joinMs, 1),
+              bench::Percentile(decodedMs, 0.5), bench::Percentile(decodedMs, 1));
+
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  int janus = server.janusPid();
+  double cpu = bench::ProcessCpuSeconds(), janusCpu = bench::OtherProcessCpuSeconds(janus);
+  {
+    std::lock_guard lock(stamper.mutex);
+    stamper.measuring = true;
+  }
+  constexpr int kSeconds = 10;
+  std::this_thread::sleep_for(std::chrono::seconds(kSeconds));
+  std::vector<double> latencies;
+  {
+    std::lock_guard lock(stamper.mutex);
+    stamper.measuring = false;
+    latencies = stamper.latenciesUs;
+  }
+  double perParticipant = (bench::ProcessCpuSeconds() - cpu) / kSeconds / count;
+  double janusShare = (bench::OtherProcessCpuSeconds(janus) - janusCpu) / kSeconds;
+  std::printf("  glass-to-glass (capture to decoded picture) over %zu pictures: median %.1f ms, p99 %.1f ms\n",
+              latencies.size(), bench::Percentile(latencies, 0.5) / 1000, bench::Percentile(latencies, 0.99) / 1000);
+  std::printf("  CPU: %.1f %% of one core per participant, server %.1f %%\n", 100 * perParticipant, 100 * janusShare);
+
+  if (restart) {
+    server.stop();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::int64_t restartedUs = sdk::SteadyMicroseconds();
+    for (auto& p : participants) p->decoded = 0;
+    server.start();
+    bool back = WaitUntil([&] {
+      for (auto& p : participants)
+        if (!p->rejoinedUs || p->decoded < count - 1) return false;
+      return true;
+    }, 30);
+    std::vector<double> rejoinMs;
+    for (auto& p : participants) rejoinMs.push_back(static_cast<double>(p->rejoinedUs - restartedUs) / 1000);
+    std::printf("  server restart: rejoined %.0f ms median (max %.0f) after the new server was started (it takes "
+                "about 400 ms to listen)%s\n",
+                bench::Percentile(rejoinMs, 0.5), bench::Percentile(rejoinMs, 1), back ? "" : "; video NOT back for all");
+  }
+  for (auto& p : participants) p->engine->release();
+  server.stop();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!std::getenv("QUELVO_ICE_ADDRESS")) {
+    std::fprintf(stderr, "channel_bench: run it inside a private network namespace: server/netns %s\n", argv[0]);
+    return 2;
+  }
+  setenv("PULSE_SERVER", "unix:/nonexistent", 1);  // synthetic microphone and speaker
+  std::vector<int> counts;
+  for (int i = 1; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
+  if (counts.empty()) counts = {2, 5};
+  for (int count : counts) Measure(count, count == counts.front());
+  return 0;
+}
