@@ -563,6 +563,16 @@ void Channel::setMicrophoneVolume(int volume) {
   if (publisher_) publisher_->setMicrophoneVolume(volume);
 }
 
+void Channel::microphoneChanged() {
+  if (publisher_ && !publisher_->setMicrophone(host_.createMicrophone()))
+    log_.write("the new microphone cannot be used in the call");
+}
+
+void Channel::speakerChanged() {
+  for (auto& [uid, remote] : remotes_)
+    if (remote.subscriber) remote.subscriber->setSpeaker(host_.createSpeaker());
+}
+
 void Channel::updatePlayback() {
   for (auto& [uid, remote] : remotes_)
     if (remote.subscriber) remote.subscriber->setPlayback(host_.playbackVolume(), host_.playbackMuted());

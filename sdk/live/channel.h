@@ -31,7 +31,8 @@ class ChannelHost {
   virtual rtc::IRtcEngineEventHandler* handler() = 0;
   // Control thread: how to publish now (the microphone element is new and taken over).
   virtual Publisher::Settings publisherSettings() = 0;
-  // Control thread: a new element for the current playback device.
+  // Control thread: new elements for the current recording and playback devices.
+  virtual GstElement* createMicrophone() = 0;
   virtual GstElement* createSpeaker() = 0;
   virtual int playbackVolume() = 0;
   virtual bool playbackMuted() = 0;
@@ -70,6 +71,9 @@ class Channel {
   void setVideoSent(bool sent);
   void setMicrophoneVolume(int volume);
   void updatePlayback();  // after the playback volume or mute changed
+  // The devices changed: the call moves to them (elements from the host) without a new negotiation.
+  void microphoneChanged();
+  void speakerChanged();
   // The rate sent in the last second, when publishing.
   bool sentVideoStats(rtc::LocalVideoStats& stats);
 

@@ -298,11 +298,15 @@ Publisher::Settings LiveEngine::publisherSettings() {
           size.height,
           size.frameRate,
           bitrate,
-          catalogue_->createElement(sdk::DeviceKind::Microphone, currentDevice(sdk::DeviceKind::Microphone)),
+          createMicrophone(),
           volume(sdk::DeviceKind::Microphone),
           localAudioMuted_,
           localVideoSent_,
           serverSettings_.iceAddress};
+}
+
+GstElement* LiveEngine::createMicrophone() {
+  return catalogue_->createElement(sdk::DeviceKind::Microphone, currentDevice(sdk::DeviceKind::Microphone));
 }
 
 GstElement* LiveEngine::createSpeaker() {
@@ -428,8 +432,10 @@ bool LiveEngine::chooseDevice(sdk::DeviceKind kind, const std::string& id) {
     if (!known) return;
     currentDevices_[kind] = id;
     log_.write("device chosen: %s", id.c_str());
-    // A running pipeline moves to the new device at once.
+    // Running pipelines move to the new device at once; a call goes on without a new negotiation.
     if (kind == sdk::DeviceKind::Camera && video_.running()) restartCapture();
+    if (kind == sdk::DeviceKind::Microphone) channel_->microphoneChanged();
+    if (kind == sdk::DeviceKind::Speaker) channel_->speakerChanged();
   });
   return known;
 }
@@ -454,7 +460,7 @@ int LiveEngine::startMicrophoneTest(int intervalMs) {
   if (intervalMs < 10) return rtc::ERR_INVALID_ARGUMENT;
   bool ok = false;
   loop_.runAndWait([&] {
-    GstElement* source = catalogue_->createElement(sdk::DeviceKind::Microphone, currentDevice(sdk::DeviceKind::Microphone));
+    GstElement* source = createMicrophone();
     ok = source && microphoneTest_.start(source, volume(sdk::DeviceKind::Microphone), intervalMs, loop_.context(),
                                          [this](int level) {
                                            rtc::AudioVolumeInfo speaker{0, static_cast<unsigned>(level)};

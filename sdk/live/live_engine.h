@@ -88,6 +88,7 @@ class LiveEngine final : public rtc::IRtcEngine,
   // ChannelHost
   rtc::IRtcEngineEventHandler* handler() override { return handler_.load(); }
   Publisher::Settings publisherSettings() override;
+  GstElement* createMicrophone() override;
   GstElement* createSpeaker() override;
   int playbackVolume() override { return volume(sdk::DeviceKind::Speaker); }
   bool playbackMuted() override { return remoteAudioMuted_; }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "element_swap.h"
 #include "i420_sample.h"
 #include "volume_gain.h"
 
@@ -23,7 +24,7 @@ bool Publisher::start(const Settings& settings, AudioTap recorded, WebRtcPeer::C
       "! vp8enc name=encoder deadline=1 cpu-used=8 threads=1 end-usage=cbr keyframe-max-dist=60 error-resilient=1 "
       "! rtpvp8pay name=videopay pt=96 "
       "! application/x-rtp,media=video,encoding-name=VP8,payload=96,clock-rate=90000 ! webrtc. "
-      "audioconvert name=microphone ! audioresample ! audio/x-raw,format=S16LE,rate=48000,channels=1 "
+      "audioconvert name=capture ! audioresample ! audio/x-raw,format=S16LE,rate=48000,channels=1 "
       "! volume name=gain ! valve name=mute ! opusenc ! rtpopuspay pt=111 "
       "! application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000 ! webrtc.";
   GError* error = nullptr;
@@ -34,7 +35,8 @@ bool Publisher::start(const Settings& settings, AudioTap recorded, WebRtcPeer::C
     return false;
   }
   GstBin* bin = GST_BIN(pipeline);
-  GstElement* convert = gst_bin_get_by_name(bin, "microphone");
+  GstElement* convert = gst_bin_get_by_name(bin, "capture");
+  gst_object_set_name(GST_OBJECT(settings.microphone), "microphone");
   gst_bin_add(bin, settings.microphone);
   bool linked = gst_element_link(settings.microphone, convert);
   gst_object_unref(convert);
@@ -139,6 +141,14 @@ void Publisher::setAudioMuted(bool muted) {
   GstElement* valve = gst_bin_get_by_name(GST_BIN(peer_.pipeline()), "mute");
   g_object_set(valve, "drop", muted, nullptr);
   gst_object_unref(valve);
+}
+
+bool Publisher::setMicrophone(GstElement* microphone) {
+  if (!running()) {
+    gst_object_unref(gst_object_ref_sink(microphone));
+    return false;
+  }
+  return SwapElement(peer_.pipeline(), "microphone", microphone);
 }
 
 void Publisher::setMicrophoneVolume(int volume) {

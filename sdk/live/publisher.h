@@ -40,6 +40,8 @@ class Publisher {
   void setAudioMuted(bool muted);
   void setVideoSent(bool sent) { videoSent_ = sent; }
   void setMicrophoneVolume(int volume);
+  // Moves the sending to another microphone (taken over) without a new negotiation.
+  bool setMicrophone(GstElement* microphone);
 
   // Any thread: what went out since the last call.
   std::uint64_t takeSentVideoBytes() { return sentVideoBytes_.exchange(0); }

@@ -4,6 +4,7 @@
 #define GST_USE_UNSTABLE_API
 #include <gst/webrtc/webrtc.h>
 
+#include "element_swap.h"
 #include "i420_sample.h"
 #include "volume_gain.h"
 
@@ -13,7 +14,7 @@ bool Subscriber::start(const std::string& offer, const std::string& iceAddress, 
                        bool muted, Handlers handlers, WebRtcPeer::SdpHandler answer) {
   stop();
   handlers_ = std::move(handlers);
-  speaker_ = speaker ? GST_ELEMENT(gst_object_ref_sink(speaker)) : nullptr;
+  setSpeaker(speaker);
   gain_ = VolumeGain(volume);
   muted_ = muted;
   GstElement* pipeline = gst_pipeline_new("subscriber");
@@ -35,8 +36,22 @@ bool Subscriber::start(const std::string& offer, const std::string& iceAddress, 
 
 void Subscriber::stop() {
   peer_.stop();
+  std::lock_guard lock(speakerMutex_);
   if (speaker_) gst_object_unref(speaker_);
   speaker_ = nullptr;
+  audioPlaying_ = false;
+}
+
+void Subscriber::setSpeaker(GstElement* speaker) {
+  if (!speaker) return;
+  std::lock_guard lock(speakerMutex_);
+  if (audioPlaying_) {
+    SwapElement(peer_.pipeline(), "speaker", speaker);
+    return;
+  }
+  // No audio yet: the audio branch takes this one when it comes.
+  if (speaker_) gst_object_unref(speaker_);
+  speaker_ = GST_ELEMENT(gst_object_ref_sink(speaker));
 }
 
 void Subscriber::setPlayback(int volume, bool muted) {
@@ -62,6 +77,10 @@ void Subscriber::OnPadAdded(GstElement*, GstPad* pad, gpointer data) {
 }
 
 void Subscriber::addBranch(GstPad* pad, bool video) {
+  // The playback device may be changed while the audio branch is made.
+  std::unique_lock lock(speakerMutex_, std::defer_lock);
+  if (!video) lock.lock();
+  if (!video && audioPlaying_) return;  // one audio stream per user
   GstElement* pipeline = peer_.pipeline();
   const char* description =
       video ? "rtpvp8depay name=input ! vp8dec ! videoconvert ! video/x-raw,format=I420 "
@@ -90,21 +109,18 @@ void Subscriber::addBranch(GstPad* pad, bool video) {
     GstPad* played = gst_element_get_static_pad(playback, "src");
     AddAudioTap(played, handlers_.audio);
     gst_object_unref(played);
-    // One audio stream per user: a second one would find no playback device left and is not heard.
     GstElement* speaker = speaker_;
     speaker_ = nullptr;
-    if (speaker) {
-      gst_bin_add(GST_BIN(branch), speaker);
-      gst_object_unref(speaker);
-    } else {
-      speaker = gst_element_factory_make("fakesink", nullptr);
-      gst_bin_add(GST_BIN(branch), speaker);
-    }
+    if (!speaker) speaker = GST_ELEMENT(gst_object_ref_sink(gst_element_factory_make("fakesink", nullptr)));
+    gst_object_set_name(GST_OBJECT(speaker), "speaker");
+    gst_bin_add(GST_BIN(branch), speaker);
+    gst_object_unref(speaker);
     gst_element_link(playback, speaker);
     gst_object_unref(playback);
   }
   gst_bin_add(GST_BIN(pipeline), branch);
   gst_element_sync_state_with_parent(branch);
+  if (!video) audioPlaying_ = true;
   GstPad* input = gst_element_get_static_pad(branch, "sink");
   gst_pad_link(pad, input);
   gst_object_unref(input);

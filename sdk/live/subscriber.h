@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,8 @@ class Subscriber {
   WebRtcPeer& peer() { return peer_; }
 
   void setPlayback(int volume, bool muted);
+  // Moves the playback to another device (taken over).
+  void setSpeaker(GstElement* speaker);
   // Any thread: bytes of video received since the last call.
   std::uint64_t takeReceivedVideoBytes() { return receivedVideoBytes_.exchange(0); }
 
@@ -47,7 +50,9 @@ class Subscriber {
 
   WebRtcPeer peer_;
   Handlers handlers_;
+  std::mutex speakerMutex_;
   GstElement* speaker_ = nullptr;  // until the audio branch takes it
+  bool audioPlaying_ = false;      // the pipeline has its audio branch
   std::atomic<double> gain_{1.0};
   std::atomic<bool> muted_{false};
   std::atomic<std::uint64_t> receivedVideoBytes_{0};

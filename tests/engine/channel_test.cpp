@@ -2,7 +2,14 @@
 // namespace (server/netns) with its own server: media only ever uses the namespace's address.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <cstring>
 
 #include <fstream>
 #include <future>
@@ -41,6 +48,8 @@ class Participant {
     engine_->startPreview();
   }
   ~Participant() {
+    media_.reset();
+    parameters_.reset();
     engine_.reset();
     for (rtc::view_t view : views_) media::unregisterVideoSink(view);
   }
@@ -67,6 +76,25 @@ class Participant {
     return parameters_.get();
   }
   rtc::IRtcEngine& engine() { return *engine_; }
+  media::IMediaEngine* media() {
+    void* p = nullptr;
+    engine_->queryInterface(rtc::QUELVO_IID_MEDIA_ENGINE, &p);
+    media_.reset(static_cast<media::IMediaEngine*>(p));
+    return media_.get();
+  }
+  // Chooses the first microphone (recording) or speaker again: the call moves to a new element.
+  int chooseFirstAudioDevice(bool recording) {
+    void* p = nullptr;
+    engine_->queryInterface(rtc::QUELVO_IID_AUDIO_DEVICE_MANAGER, &p);
+    auto* devices = static_cast<rtc::IAudioDeviceManager*>(p);
+    rtc::IDeviceCollection* list = recording ? devices->enumerateRecordingDevices() : devices->enumeratePlaybackDevices();
+    char name[rtc::MAX_DEVICE_ID_LENGTH], id[rtc::MAX_DEVICE_ID_LENGTH];
+    int result = list->getDevice(0, name, id);
+    list->release();
+    if (result == 0) result = recording ? devices->setRecordingDevice(id) : devices->setPlaybackDevice(id);
+    devices->release();
+    return result;
+  }
   std::string log() const {
     std::ostringstream text;
     text << std::ifstream(logPath_).rdbuf();
@@ -76,13 +104,37 @@ class Participant {
   EventLog events;
 
  private:
-  struct ReleaseParameters {
-    void operator()(rtc::IRtcEngineParameter* p) const { p->release(); }
+  struct ReleaseInterface {
+    template <typename T>
+    void operator()(T* p) const { p->release(); }
   };
   std::unique_ptr<rtc::IRtcEngine, Release> engine_;
-  std::unique_ptr<rtc::IRtcEngineParameter, ReleaseParameters> parameters_;
+  std::unique_ptr<rtc::IRtcEngineParameter, ReleaseInterface> parameters_;
+  std::unique_ptr<media::IMediaEngine, ReleaseInterface> media_;
   std::vector<rtc::view_t> views_;
   std::string logPath_;
+};
+
+// Counts what the observers see, and makes every rendered picture grey.
+struct Observers : media::IAudioFrameObserver, media::IVideoFrameObserver {
+  bool onRecordAudioFrame(AudioFrame& frame) override {
+    if (frame.samplesPerSec == 48000 && frame.channels == 1 && frame.samples > 0) ++recorded;
+    return true;
+  }
+  bool onPlaybackAudioFrame(AudioFrame&) override { return true; }
+  bool onPlaybackAudioFrameBeforeMixing(unsigned int uid, AudioFrame& frame) override {
+    if (frame.samples > 0) ++played[uid % 2];
+    return true;
+  }
+  bool onCaptureVideoFrame(VideoFrame&) override { return true; }
+  bool onRenderVideoFrame(unsigned int uid, VideoFrame& frame) override {
+    lastRenderedUid = uid;
+    std::memset(frame.uBuffer, 128, static_cast<std::size_t>(frame.uStride) * (frame.height / 2));
+    std::memset(frame.vBuffer, 128, static_cast<std::size_t>(frame.vStride) * (frame.height / 2));
+    return true;
+  }
+  std::atomic<int> recorded{0}, played[2] = {0, 0};
+  std::atomic<unsigned> lastRenderedUid{0};
 };
 
 class ChannelTest : public testing::Test {
@@ -194,6 +246,64 @@ TEST_F(ChannelTest, MutesAreSeenByTheOtherSideAndStopWhatIsSent) {
   EXPECT_EQ(b.parameters()->setParameters(R"({"rtc.video.mute_me":false})"), 0);
   EXPECT_TRUE(a.events.waitFor("muteVideo 32 0", 1, 5000));
   EXPECT_TRUE(WaitFor([&] { return view->count() > stopped + 5; }, 10000)) << "video comes back";
+}
+
+TEST_F(ChannelTest, ObserversSeeTheCallsMediaAndItMovesToOtherDevicesWithoutANewNegotiation) {
+  Participant a, b;
+  Observers observers;
+  a.join("observers", 71);
+  b.join("observers", 72);
+  Meet(a, 71, b, 72);
+  auto view = a.watch(72);
+  EXPECT_EQ(a.media()->registerAudioFrameObserver(&observers), 0);
+  EXPECT_EQ(a.media()->registerVideoFrameObserver(&observers), 0);
+  EXPECT_TRUE(WaitFor([&] { return observers.recorded > 10 && observers.played[72 % 2] > 10; }, 10000))
+      << "recorded " << observers.recorded << ", played " << observers.played[72 % 2];
+  EXPECT_EQ(observers.played[71 % 2], 0) << "played audio is reported with its sender's uid";
+  EXPECT_TRUE(WaitFor([&] {
+    std::lock_guard lock(view->mutex);
+    return view->u == 128 && view->v == 128;
+  })) << "the render observer's change reaches the view";
+  EXPECT_EQ(observers.lastRenderedUid, 72u);
+
+  // The microphone and the speaker move to another device while the call goes on.
+  EXPECT_EQ(b.chooseFirstAudioDevice(true), 0);
+  EXPECT_EQ(a.chooseFirstAudioDevice(false), 0);
+  int played = observers.played[72 % 2];
+  EXPECT_TRUE(WaitFor([&] { return observers.played[72 % 2] > played + 20; }, 10000)) << "the sound goes on";
+
+  // A muted microphone sends nothing.
+  EXPECT_EQ(b.parameters()->setParameters(R"({"rtc.audio.mute_me":true})"), 0);
+  EXPECT_TRUE(a.events.waitFor("muteAudio 72 1", 1, 5000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  played = observers.played[72 % 2];
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  EXPECT_LE(observers.played[72 % 2], played + 2);
+  a.media()->registerAudioFrameObserver(nullptr);
+  a.media()->registerVideoFrameObserver(nullptr);
+}
+
+TEST_F(ChannelTest, AUserWhoseNetworkDiesIsReportedDroppedWithinSeconds) {
+  Participant a;
+  a.join("network", 81);
+  EXPECT_TRUE(a.events.waitFor("join network 81", 1, 10000));
+  pid_t peer = fork();
+  if (peer == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    int quiet = open("/dev/null", O_WRONLY);
+    dup2(quiet, STDOUT_FILENO);
+    execl(QUELVO_CHANNEL_PEER, "channel_peer", "network", "82", "test-app", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  EXPECT_TRUE(a.events.waitFor("decoded 82", 1, 15000));
+  std::this_thread::sleep_for(std::chrono::seconds(2));  // its states have been coming
+  // Frozen: it sends nothing any more, but its connections stay open, as when its network dies.
+  kill(peer, SIGSTOP);
+  auto frozen = std::chrono::steady_clock::now();
+  EXPECT_TRUE(a.events.waitFor("userOffline 82 1", 1, 15000));
+  EXPECT_LT(std::chrono::steady_clock::now() - frozen, std::chrono::seconds(10));
+  kill(peer, SIGKILL);
+  waitpid(peer, nullptr, 0);
 }
 
 TEST_F(ChannelTest, AServerRestartLosesTheConnectionAndTheCallComesBack) {
