@@ -25,6 +25,10 @@
 #include "live/janus_session.h"
 #include "live/live_engine.h"
 #include "support/janus_server.h"
+#include "support/xvfb_server.h"
+
+// X11 after everything else: it defines names (Status, None) that other headers use.
+#include "support/coloured_window.h"
 
 namespace {
 
@@ -188,6 +192,7 @@ TEST_F(ChannelTest, TwoUsersSeeEachOthersVideoOnlyOverTheNamespacesAddress) {
       EXPECT_NE(line.find(" " + JanusServer::IceAddress() + " "), std::string::npos) << line;
     }
     EXPECT_GE(candidates, 2) << log;
+    EXPECT_EQ(log.find("test-app"), std::string::npos) << "the application id is never written";
   }
 }
 
@@ -281,6 +286,26 @@ TEST_F(ChannelTest, ObserversSeeTheCallsMediaAndItMovesToOtherDevicesWithoutANew
   EXPECT_LE(observers.played[72 % 2], played + 2);
   a.media()->registerAudioFrameObserver(nullptr);
   a.media()->registerVideoFrameObserver(nullptr);
+}
+
+TEST_F(ChannelTest, ASharedWindowReplacesTheCameraInWhatTheOthersSee) {
+  if (!testing_support::XvfbServer::Running()) GTEST_SKIP() << "no X server could be started";
+  testing_support::ColouredWindow red(0xFF0000);
+  Participant a, b;
+  a.join("sharing", 91);
+  b.join("sharing", 92);
+  Meet(a, 91, b, 92);
+  auto view = a.watch(92);
+  auto isRed = [&] {
+    std::lock_guard lock(view->mutex);
+    return view->v > 200 && view->u < 110;
+  };
+  EXPECT_TRUE(WaitFor([&] { return view->count() > 5; }, 10000));
+  EXPECT_FALSE(isRed());
+  EXPECT_EQ(b.parameters()->setUInt("che.video.start_screen_capture", static_cast<unsigned>(red.id())), 0);
+  EXPECT_TRUE(WaitFor(isRed, 10000)) << "the window's red reaches the other user";
+  EXPECT_EQ(b.parameters()->setBool("che.video.stop_screen_capture", true), 0);
+  EXPECT_TRUE(WaitFor([&] { return !isRed(); }, 10000)) << "the camera is back";
 }
 
 TEST_F(ChannelTest, AUserWhoseNetworkDiesIsReportedDroppedWithinSeconds) {
@@ -385,5 +410,6 @@ int main(int argc, char** argv) {
   // No audio server: the synthetic microphone (a tone) and speaker are used, the same on every machine.
   setenv("PULSE_SERVER", "unix:/nonexistent", 1);
   testing::InitGoogleTest(&argc, argv);
+  testing::AddGlobalTestEnvironment(new testing_support::XvfbServer());
   return RUN_ALL_TESTS();
 }

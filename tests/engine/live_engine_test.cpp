@@ -19,6 +19,7 @@
 #include "engine/live_helpers.h"
 #include "quelvo/video_view.h"
 #include "support/pulse_server.h"
+#include "support/coloured_window.h"
 #include "support/xvfb_server.h"
 
 // X11 after everything else: it defines names (Status, None) that other headers use.
@@ -240,36 +241,9 @@ TEST_F(LiveEngineTest, AudioDevicesPluggedInAndOutAreReported) {
 }
 
 // A shown X window filled with one colour, on the test's own X server.
-class ColouredWindow {
- public:
-  explicit ColouredWindow(unsigned long rgb) : display_(XOpenDisplay(nullptr)) {
-    if (!display_) return;
-    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 100, 100, 320, 240, 0, 0, rgb);
-    XSelectInput(display_, window_, StructureNotifyMask | ExposureMask);
-    XMapWindow(display_, window_);
-    // Shown once the server says so.
-    XEvent event;
-    do XNextEvent(display_, &event);
-    while (event.type != MapNotify);
-    XSync(display_, False);
-  }
-  ~ColouredWindow() {
-    if (display_) XCloseDisplay(display_);
-  }
-  void Destroy() {
-    XDestroyWindow(display_, window_);
-    XSync(display_, False);
-  }
-  unsigned long id() const { return window_; }
-
- private:
-  Display* display_;
-  Window window_ = 0;
-};
-
 TEST_F(LiveEngineTest, SharingAWindowShowsItsPixelsAndItsEndBringsTheCameraBack) {
   if (!testing_support::XvfbServer::Running()) GTEST_SKIP() << "no X server could be started";
-  ColouredWindow red(0xFF0000);
+  testing_support::ColouredWindow red(0xFF0000);
   auto sink = std::make_shared<Sink>();
   media::registerVideoSink(0x9004, sink);
   engine->setVideoProfile(rtc::VIDEO_PROFILE_240P, false);
