@@ -15,8 +15,10 @@ constexpr unsigned kStatsIntervalMs = 2000;
 constexpr unsigned kRetryMs = 1000;
 // A user whose state stops coming for this long has lost its network.
 constexpr std::int64_t kSilenceUs = 6'000'000;
-// A text waits at most this long for users that are not ready to receive it yet.
+// A text waits at most this long for users that are not ready to receive it yet, counted from when
+// this side could send it; and at most kTextUnsentUs for this side to be able to send at all.
 constexpr std::int64_t kTextWaitUs = 5'000'000;
+constexpr std::int64_t kTextUnsentUs = 15'000'000;
 
 // Janus VideoRoom error codes.
 constexpr std::int64_t kNoSuchRoom = 426;
@@ -66,6 +68,7 @@ int Channel::elapsedMs() const { return static_cast<int>((sdk::SteadyMicrosecond
 
 void Channel::join(const std::string& appId, const std::string& channel, rtc::uid_t uid) {
   closeAll(false);
+  texts_.clear();
   channel_ = channel;
   room_ = RoomForChannel(appId, channel);
   pickedUid_ = uid == 0;
@@ -84,15 +87,6 @@ void Channel::connect() {
       [this, generation](bool ok, const std::string& why) {
         if (!generation.lock()) return;
         if (ok) return connected();
-        log_.write("%s", why.c_str());
-        if (state_ == State::Reconnecting) {
-          session_.reset();
-          retryTimer_ = loop_.after(kRetryMs, [this] {
-            retryTimer_ = 0;
-            connect();
-          });
-          return;
-        }
         fail(rtc::ERR_CONNECTION_FAILED, why);
       },
       [this, generation] {
@@ -204,6 +198,8 @@ void Channel::joined(JsonObject* data) {
 
 void Channel::fail(int code, const std::string& why) {
   log_.write("channel %s: %s", channel_.c_str(), why.c_str());
+  if (state_ == State::Reconnecting) return retryLater();  // the server may be still starting
+  dropTexts();
   closeAll(false);
   state_ = State::Idle;
   notify([&](auto& h) { h.onError(code, why.c_str()); });
@@ -214,6 +210,7 @@ void Channel::publish() {
   JanusSession::Handle handle = publisherHandle_;
   WebRtcPeer::ChannelHandlers channel;
   channel.open = [this] {
+    sendingSinceUs_ = sdk::SteadyMicroseconds();
     sendState();
     flushTexts();
   };
@@ -437,7 +434,7 @@ void Channel::sendState(bool bye) {
 
 int Channel::sendText(const std::string& text) {
   if (state_ == State::Idle) return rtc::ERR_NOT_IN_CHANNEL;
-  texts_.push_back({text, sdk::SteadyMicroseconds() + kTextWaitUs});
+  texts_.push_back({text, sdk::SteadyMicroseconds()});
   flushTexts();
   return rtc::ERR_OK;
 }
@@ -449,17 +446,27 @@ void Channel::flushTexts() {
   for (auto& [uid, remote] : remotes_)
     if (!remote.readyForUs) notReady.push_back(uid);
   while (!texts_.empty()) {
-    bool late = now >= texts_.front().deadlineUs;
+    std::int64_t queued = texts_.front().queuedUs;
+    bool late = open ? now >= std::max(queued, sendingSinceUs_) + kTextWaitUs : now >= queued + kTextUnsentUs;
     if ((!open || !notReady.empty()) && !late) return;  // later texts wait too: the order is kept
     // Users that did not become ready in time miss the text, and the program is told.
-    for (auto& [uid, remote] : remotes_)
-      if (!open || !remote.readyForUs) {
-        log_.write("user %u was not ready for a chat text", uid);
-        notify([&](auto& h) { h.onStreamMessageError(uid, 1, rtc::ERR_NOT_READY, 1, 0); });
-      }
+    reportUndelivered(!open);
     if (open) publisher_->peer().sendText(texts_.front().text);
     texts_.pop_front();
   }
+}
+
+void Channel::reportUndelivered(bool toEveryone) {
+  if (toEveryone && remotes_.empty()) log_.write("a chat text could not be sent");
+  for (auto& [uid, remote] : remotes_)
+    if (toEveryone || !remote.readyForUs) {
+      log_.write("a chat text did not reach user %u", uid);
+      notify([&](auto& h) { h.onStreamMessageError(uid, 1, rtc::ERR_NOT_READY, 1, 0); });
+    }
+}
+
+void Channel::dropTexts() {
+  for (; !texts_.empty(); texts_.pop_front()) reportUndelivered(true);
 }
 
 void Channel::reportStats() {
@@ -493,10 +500,14 @@ bool Channel::sentVideoStats(rtc::LocalVideoStats& stats) {
 void Channel::connectionLost() {
   if (state_ == State::Idle) return;
   log_.write("connection to the channel server lost; trying to come back");
-  closeAll(false);
   state_ = State::Reconnecting;
   joinStartedUs_ = sdk::SteadyMicroseconds();
+  retryLater();
   notify([](auto& h) { h.onConnectionLost(); });
+}
+
+void Channel::retryLater() {
+  closeAll(false);
   retryTimer_ = loop_.after(kRetryMs, [this] {
     retryTimer_ = 0;
     connect();
@@ -526,7 +537,6 @@ void Channel::closeAll(bool linger) {
   for (auto& [uid, remote] : remotes_)
     if (remote.subscriber) remote.subscriber->stop();
   remotes_.clear();
-  texts_.clear();
   publisherHandle_ = 0;
   if (!linger) {
     publisher_.reset();

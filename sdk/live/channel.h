@@ -96,7 +96,7 @@ class Channel {
   };
   struct PendingText {
     std::string text;
-    std::int64_t deadlineUs;
+    std::int64_t queuedUs;
   };
 
   template <typename F>
@@ -122,8 +122,14 @@ class Channel {
   void onState(rtc::uid_t uid, const std::string& bytes);
   void sendState(bool bye = false);
   void flushTexts();
+  // Tells the program which users miss the first queued text (all, or those not ready for it).
+  void reportUndelivered(bool toEveryone);
+  // The call ends: queued texts are reported undelivered and dropped.
+  void dropTexts();
   void reportStats();
   void connectionLost();
+  // Reconnecting: everything of the last attempt ends, and the next one starts shortly.
+  void retryLater();
   // Ends every connection of the call; the session may linger a moment so that a last message goes out.
   void closeAll(bool linger);
   WebRtcPeer::CandidateHandler trickleTo(JanusSession::Handle handle);
@@ -147,6 +153,7 @@ class Channel {
   Publisher* sending_ = nullptr;
   std::map<rtc::uid_t, Remote> remotes_;
   std::deque<PendingText> texts_;
+  std::int64_t sendingSinceUs_ = 0;  // when the data channel opened
   bool audioMuted_ = false, videoSent_ = true;
   unsigned stateTimer_ = 0, statsTimer_ = 0, retryTimer_ = 0;
   std::int64_t lastStatsUs_ = 0;

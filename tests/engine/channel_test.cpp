@@ -340,10 +340,12 @@ TEST_F(ChannelTest, AServerRestartLosesTheConnectionAndTheCallComesBack) {
   server.stop();
   EXPECT_TRUE(a.events.waitFor("connectionLost", 1, 5000));
   EXPECT_TRUE(b.events.waitFor("connectionLost", 1, 5000));
+  EXPECT_EQ(a.send("written while the server was away"), 0);
   ASSERT_TRUE(server.start());
   EXPECT_TRUE(a.events.waitFor("rejoin restart 41", 1, 15000));
   EXPECT_TRUE(b.events.waitFor("rejoin restart 42", 1, 15000));
   Meet(a, 41, b, 42, 2);
+  EXPECT_TRUE(b.events.waitFor("stream 41 written while the server was away", 1, 10000)) << "kept, then delivered";
 }
 
 TEST_F(ChannelTest, AnotherApplicationIdNeverMeetsTheChannelAndCannotEnterItsRoom) {
