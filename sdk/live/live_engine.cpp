@@ -18,6 +18,23 @@ namespace {
 
 int VolumeSlot(sdk::DeviceKind kind) { return kind == sdk::DeviceKind::Speaker ? 1 : 0; }
 
+// Hands an observer's frame to the canvas's view; false when it has none.
+bool ShowOnView(const rtc::VideoCanvas& canvas, const media::IVideoFrameObserver::VideoFrame& frame,
+                std::int64_t captureTimeUs) {
+  if (!canvas.view) return false;
+  media::I420Frame view{frame.width,
+                        frame.height,
+                        static_cast<const std::uint8_t*>(frame.yBuffer),
+                        static_cast<const std::uint8_t*>(frame.uBuffer),
+                        static_cast<const std::uint8_t*>(frame.vBuffer),
+                        frame.yStride,
+                        frame.uStride,
+                        frame.vStride,
+                        captureTimeUs};
+  media::deliverVideoFrame(canvas.view, view, canvas.renderMode);
+  return true;
+}
+
 // QUELVO_SERVER: the channel server's signalling address; QUELVO_ICE_ADDRESS: the one address media
 // may use (unset: every address, as WebRTC normally does).
 ServerSettings ServerFromEnvironment() {
@@ -124,18 +141,13 @@ int LiveEngine::setVideoProfile(int profile, bool swapWidthAndHeight) {
 
 int LiveEngine::setupLocalVideo(const rtc::VideoCanvas& canvas) {
   if (!sdk::IsValidCanvas(canvas, false)) return rtc::ERR_INVALID_ARGUMENT;
-  std::lock_guard lock(canvasMutex_);
-  localCanvas_ = canvas;
+  canvases_.setLocal(canvas);
   return rtc::ERR_OK;
 }
 
 int LiveEngine::setupRemoteVideo(const rtc::VideoCanvas& canvas) {
   if (!sdk::IsValidCanvas(canvas, true)) return rtc::ERR_INVALID_ARGUMENT;
-  std::lock_guard lock(canvasMutex_);
-  if (canvas.view)
-    remoteCanvases_[canvas.uid] = canvas;
-  else
-    remoteCanvases_.erase(canvas.uid);
+  canvases_.setRemote(canvas);
   return rtc::ERR_OK;
 }
 
@@ -180,23 +192,7 @@ bool LiveEngine::restartCapture() {
 void LiveEngine::onCapturedFrame(media::IVideoFrameObserver::VideoFrame& frame, std::int64_t captureTimeUs) {
   if (auto* observer = videoObserver_.load()) observer->onCaptureVideoFrame(frame);
   channel_->pushVideo(frame);
-  rtc::VideoCanvas canvas;
-  {
-    std::lock_guard lock(canvasMutex_);
-    canvas = localCanvas_;
-  }
-  if (canvas.view && previewing_) {
-    media::I420Frame view{frame.width,
-                          frame.height,
-                          static_cast<const std::uint8_t*>(frame.yBuffer),
-                          static_cast<const std::uint8_t*>(frame.uBuffer),
-                          static_cast<const std::uint8_t*>(frame.vBuffer),
-                          frame.yStride,
-                          frame.uStride,
-                          frame.vStride,
-                          captureTimeUs};
-    media::deliverVideoFrame(canvas.view, view, canvas.renderMode);
-  }
+  if (previewing_) ShowOnView(canvases_.local(), frame, captureTimeUs);
   ++framesThisSecond_;
   if (!firstFrameReported_.exchange(true)) {
     int width = frame.width, height = frame.height;
@@ -315,24 +311,7 @@ GstElement* LiveEngine::createSpeaker() {
 
 bool LiveEngine::remoteFrame(rtc::uid_t uid, media::IVideoFrameObserver::VideoFrame& frame) {
   if (auto* observer = videoObserver_.load()) observer->onRenderVideoFrame(uid, frame);
-  rtc::VideoCanvas canvas{};
-  {
-    std::lock_guard lock(canvasMutex_);
-    auto it = remoteCanvases_.find(uid);
-    if (it != remoteCanvases_.end()) canvas = it->second;
-  }
-  if (!canvas.view) return false;
-  media::I420Frame view{frame.width,
-                        frame.height,
-                        static_cast<const std::uint8_t*>(frame.yBuffer),
-                        static_cast<const std::uint8_t*>(frame.uBuffer),
-                        static_cast<const std::uint8_t*>(frame.vBuffer),
-                        frame.yStride,
-                        frame.uStride,
-                        frame.vStride,
-                        sdk::SteadyMicroseconds()};
-  media::deliverVideoFrame(canvas.view, view, canvas.renderMode);
-  return true;
+  return ShowOnView(canvases_.remote(uid), frame, sdk::SteadyMicroseconds());
 }
 
 void LiveEngine::recordedAudio(media::IAudioFrameObserver::AudioFrame& frame) {

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 
+#include "common/canvas_table.h"
 #include "common/device_managers.h"
 #include "common/engine_log.h"
 #include "common/engine_parameters.h"
@@ -130,9 +131,7 @@ class LiveEngine final : public rtc::IRtcEngine,
   unsigned watchdog_ = 0;
 
   // Read on streaming threads.
-  std::mutex canvasMutex_;
-  rtc::VideoCanvas localCanvas_{};
-  std::map<rtc::uid_t, rtc::VideoCanvas> remoteCanvases_;
+  sdk::CanvasTable canvases_;
   std::atomic<bool> appIdValid_{false};
   std::atomic<int> volumes_[2] = {200, 200};  // microphone, speaker
   std::atomic<bool> firstFrameReported_{false};

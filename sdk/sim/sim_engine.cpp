@@ -75,22 +75,13 @@ int SimEngine::setVideoProfile(int profile, bool swapWidthAndHeight) {
 
 int SimEngine::setupLocalVideo(const rtc::VideoCanvas& canvas) {
   if (!sdk::IsValidCanvas(canvas, false)) return rtc::ERR_INVALID_ARGUMENT;
-  std::lock_guard lock(mutex_);
-  localCanvas_ = canvas;
+  canvases_.setLocal(canvas);
   return rtc::ERR_OK;
 }
 
 int SimEngine::setupRemoteVideo(const rtc::VideoCanvas& canvas) {
   if (!sdk::IsValidCanvas(canvas, true)) return rtc::ERR_INVALID_ARGUMENT;
-  std::lock_guard lock(mutex_);
-  if (canvas.view) {
-    // One view shows one user: a view taken by another user is unbound from that user.
-    for (auto it = remoteCanvases_.begin(); it != remoteCanvases_.end();)
-      it = it->second.view == canvas.view ? remoteCanvases_.erase(it) : std::next(it);
-    remoteCanvases_[canvas.uid] = canvas;
-  } else {
-    remoteCanvases_.erase(canvas.uid);
-  }
+  canvases_.setRemote(canvas);
   return rtc::ERR_OK;
 }
 
@@ -133,7 +124,7 @@ void SimEngine::localFrameTick(unsigned run) {
     if (!previewing_ || run != previewRun_) return;
     rtc::videoProfileSize(profile_, size);
     if (swapProfile_) std::swap(size.width, size.height);
-    canvas = localCanvas_;
+    canvas = canvases_.local();
     sharing = sharing_;
     reportFirst = !firstLocalFrameReported_;
     firstLocalFrameReported_ = true;
@@ -345,7 +336,7 @@ void SimEngine::remoteFrameTick(rtc::uid_t uid, unsigned videoRun) {
       ++user.framesThisSecond;
       reportDecoded = !user.decodedReported;
       user.decodedReported = true;
-      if (auto c = remoteCanvases_.find(uid); c != remoteCanvases_.end()) canvas = c->second;
+      canvas = canvases_.remote(uid);
       reportRendered = canvas.view && !user.renderedReported;
       user.renderedReported = user.renderedReported || canvas.view;
     }

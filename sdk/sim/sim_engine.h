@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/engine_log.h"
+#include "common/canvas_table.h"
 #include "common/device_managers.h"
 #include "common/engine_parameters.h"
 #include "common/media_engine.h"
@@ -117,8 +118,7 @@ class SimEngine final : public rtc::IRtcEngine, public sdk::ParameterTarget, pub
   bool appIdValid_ = false;
   int profile_ = rtc::VIDEO_PROFILE_480P;
   bool swapProfile_ = false;
-  rtc::VideoCanvas localCanvas_{};
-  std::map<rtc::uid_t, rtc::VideoCanvas> remoteCanvases_;
+  sdk::CanvasTable canvases_;
   bool previewing_ = false;
   unsigned previewRun_ = 0;
   Clock::time_point previewStarted_;
