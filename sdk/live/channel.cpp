@@ -48,11 +48,7 @@ rtc::uid_t UidFromParticipantId(const std::string& id) {
 Channel::Channel(ControlLoop& loop, sdk::EngineLog& log, ChannelHost& host, ServerSettings server)
     : loop_(loop), log_(log), host_(host), server_(std::move(server)) {}
 
-Channel::~Channel() {
-  closeAll(false);
-  if (lingerTimer_) loop_.cancel(lingerTimer_);
-  lingering_.clear();
-}
+Channel::~Channel() { closeAll(); }
 
 WebRtcPeer::CandidateHandler Channel::trickleTo(JanusSession::Handle handle) {
   return [this, handle, generation = std::weak_ptr<int>(generation_)](const std::string& candidate, unsigned mline) {
@@ -67,7 +63,7 @@ WebRtcPeer::CandidateHandler Channel::trickleTo(JanusSession::Handle handle) {
 int Channel::elapsedMs() const { return static_cast<int>((sdk::SteadyMicroseconds() - joinStartedUs_) / 1000); }
 
 void Channel::join(const std::string& appId, const std::string& channel, rtc::uid_t uid) {
-  closeAll(false);
+  closeAll();
   texts_.clear();
   channel_ = channel;
   room_ = RoomForChannel(appId, channel);
@@ -200,7 +196,7 @@ void Channel::fail(int code, const std::string& why) {
   log_.write("channel %s: %s", channel_.c_str(), why.c_str());
   if (state_ == State::Reconnecting) return retryLater();  // the server may be still starting
   dropTexts();
-  closeAll(false);
+  closeAll();
   state_ = State::Idle;
   notify([&](auto& h) { h.onError(code, why.c_str()); });
 }
@@ -256,10 +252,9 @@ void Channel::onPublisherEvent(JsonObject* message) {
   for (const char* gone : {"unpublished", "leaving"}) {
     rtc::uid_t uid = UidFromParticipantId(JsonString(data, gone));
     if (!uid || !remotes_.count(uid)) continue;
-    // A user that said bye quit. One whose states were coming and stopped without a bye was cut off;
-    // one never heard from could not tell, and the server saw it leave: it quit.
-    const Remote& remote = remotes_[uid];
-    removeRemote(uid, remote.saidBye || !remote.lastHeardUs ? rtc::USER_OFFLINE_QUIT : rtc::USER_OFFLINE_DROPPED);
+    // The server saw the user's connection end: it left (a user whose network dies is noticed earlier,
+    // by its silence, as dropped).
+    removeRemote(uid, rtc::USER_OFFLINE_QUIT);
   }
 }
 
@@ -399,7 +394,6 @@ void Channel::onState(rtc::uid_t uid, const std::string& bytes) {
   if (it == remotes_.end() || !state) return;
   Remote& remote = it->second;
   remote.lastHeardUs = sdk::SteadyMicroseconds();
-  remote.saidBye = JsonBool(state.get(), "bye", false);
   bool audioMuted = JsonBool(state.get(), "audioMuted", false), videoMuted = JsonBool(state.get(), "videoMuted", false);
   if (audioMuted != remote.audioMuted) {
     remote.audioMuted = audioMuted;
@@ -419,7 +413,7 @@ void Channel::onState(rtc::uid_t uid, const std::string& bytes) {
   }
 }
 
-void Channel::sendState(bool bye) {
+void Channel::sendState() {
   if (!publisher_) return;
   JsonPtr state = NewJson();
   json_object_set_boolean_member(state.get(), "audioMuted", audioMuted_);
@@ -428,7 +422,6 @@ void Channel::sendState(bool bye) {
   for (auto& [uid, remote] : remotes_)
     if (remote.subscriber && remote.subscriber->peer().dataChannelOpen()) json_array_add_int_element(receiving, uid);
   json_object_set_array_member(state.get(), "receiving", receiving);
-  if (bye) json_object_set_boolean_member(state.get(), "bye", TRUE);
   publisher_->peer().sendBinary(JsonText(state.get()));
 }
 
@@ -507,7 +500,7 @@ void Channel::connectionLost() {
 }
 
 void Channel::retryLater() {
-  closeAll(false);
+  closeAll();
   retryTimer_ = loop_.after(kRetryMs, [this] {
     retryTimer_ = 0;
     connect();
@@ -517,14 +510,13 @@ void Channel::retryLater() {
 bool Channel::leave() {
   if (state_ == State::Idle) return false;
   log_.write("leaving channel %s", channel_.c_str());
-  sendState(true);
-
-  closeAll(true);
+  dropTexts();
+  closeAll();
   state_ = State::Idle;
   return true;
 }
 
-void Channel::closeAll(bool linger) {
+void Channel::closeAll() {
   generation_ = std::make_shared<int>(0);
   for (unsigned* timer : {&stateTimer_, &statsTimer_, &retryTimer_}) {
     if (*timer) loop_.cancel(*timer);
@@ -538,18 +530,8 @@ void Channel::closeAll(bool linger) {
     if (remote.subscriber) remote.subscriber->stop();
   remotes_.clear();
   publisherHandle_ = 0;
-  if (!linger) {
-    publisher_.reset();
-    session_.reset();
-    return;
-  }
-  // The last state message needs a moment on the wire before its connection closes.
-  lingering_.emplace_back(std::move(publisher_), std::move(session_));
-  if (!lingerTimer_)
-    lingerTimer_ = loop_.after(300, [this] {
-      lingerTimer_ = 0;
-      lingering_.clear();
-    });
+  publisher_.reset();
+  session_.reset();
 }
 
 void Channel::pushVideo(const media::IVideoFrameObserver::VideoFrame& frame) {

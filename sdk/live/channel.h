@@ -3,8 +3,8 @@
 // the users' states, statistics. Runs on the control thread; frames come on streaming threads.
 //
 // Between engines, each user's data channel carries chat texts as text messages and the user's state
-// as binary messages (a small JSON object, about once a second): its mutes, the users whose data it is
-// ready to receive, and "bye" when it leaves on purpose.
+// as binary messages (a small JSON object, about once a second): its mutes and the users whose data it
+// is ready to receive.
 #pragma once
 
 #include <atomic>
@@ -59,7 +59,7 @@ class Channel {
 
   // Joins (uid 0: the channel picks a free one); the outcome comes as events.
   void join(const std::string& appId, const std::string& channel, rtc::uid_t uid);
-  // Leaves at once (the others are told it was on purpose); false when not in a channel.
+  // Leaves at once; false when not in a channel.
   bool leave();
   bool inChannel() const { return state_ != State::Idle; }
 
@@ -91,7 +91,6 @@ class Channel {
     std::shared_ptr<Counters> counters = std::make_shared<Counters>();
     bool audioMuted = false, videoMuted = false;
     bool readyForUs = false;  // its state says it receives our data
-    bool saidBye = false;
     std::int64_t lastHeardUs = 0;  // 0: no state heard yet
   };
   struct PendingText {
@@ -120,7 +119,7 @@ class Channel {
   void onSubscriberEvent(rtc::uid_t uid, JsonObject* message);
   void removeRemote(rtc::uid_t uid, int reason);
   void onState(rtc::uid_t uid, const std::string& bytes);
-  void sendState(bool bye = false);
+  void sendState();
   void flushTexts();
   // Tells the program which users miss the first queued text (all, or those not ready for it).
   void reportUndelivered(bool toEveryone);
@@ -130,8 +129,8 @@ class Channel {
   void connectionLost();
   // Reconnecting: everything of the last attempt ends, and the next one starts shortly.
   void retryLater();
-  // Ends every connection of the call; the session may linger a moment so that a last message goes out.
-  void closeAll(bool linger);
+  // Ends every connection of the call.
+  void closeAll();
   WebRtcPeer::CandidateHandler trickleTo(JanusSession::Handle handle);
   void roomMessage(JanusSession::Handle handle, JsonPtr body, JsonPtr jsep, bool waitForEvent,
                    std::function<void(JsonObject* data, JsonObject* jsep)> done);
@@ -157,8 +156,6 @@ class Channel {
   bool audioMuted_ = false, videoSent_ = true;
   unsigned stateTimer_ = 0, statsTimer_ = 0, retryTimer_ = 0;
   std::int64_t lastStatsUs_ = 0;
-  std::vector<std::pair<std::unique_ptr<Publisher>, std::unique_ptr<JanusSession>>> lingering_;
-  unsigned lingerTimer_ = 0;
   std::shared_ptr<int> generation_ = std::make_shared<int>(0);  // replies of an earlier connection are dropped
 };
 
