@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 
 #include <fstream>
@@ -127,7 +129,12 @@ struct Observers : media::IAudioFrameObserver, media::IVideoFrameObserver {
   }
   bool onPlaybackAudioFrame(AudioFrame&) override { return true; }
   bool onPlaybackAudioFrameBeforeMixing(unsigned int uid, AudioFrame& frame) override {
-    if (frame.samples > 0) ++played[uid % 2];
+    if (frame.samples <= 0) return true;
+    ++played[uid % 2];
+    const auto* samples = static_cast<const std::int16_t*>(frame.buffer);
+    int peak = 0;
+    for (int i = 0; i < frame.samples * frame.channels; ++i) peak = std::max(peak, std::abs(int{samples[i]}));
+    lastPeak = peak;
     return true;
   }
   bool onCaptureVideoFrame(VideoFrame&) override { return true; }
@@ -137,7 +144,7 @@ struct Observers : media::IAudioFrameObserver, media::IVideoFrameObserver {
     std::memset(frame.vBuffer, 128, static_cast<std::size_t>(frame.vStride) * (frame.height / 2));
     return true;
   }
-  std::atomic<int> recorded{0}, played[2] = {0, 0};
+  std::atomic<int> recorded{0}, played[2] = {0, 0}, lastPeak{0};
   std::atomic<unsigned> lastRenderedUid{0};
 };
 
@@ -276,6 +283,13 @@ TEST_F(ChannelTest, ObserversSeeTheCallsMediaAndItMovesToOtherDevicesWithoutANew
   EXPECT_EQ(a.chooseFirstAudioDevice(false), 0);
   int played = observers.played[72 % 2];
   EXPECT_TRUE(WaitFor([&] { return observers.played[72 % 2] > played + 20; }, 10000)) << "the sound goes on";
+
+  // Everyone else silenced: what is played is silence.
+  EXPECT_GT(observers.lastPeak, 1000) << "the other side's tone is heard";
+  EXPECT_EQ(a.parameters()->setBool("rtc.audio.mute_peers", true), 0);
+  EXPECT_TRUE(WaitFor([&] { return observers.lastPeak == 0; }));
+  EXPECT_EQ(a.parameters()->setBool("rtc.audio.mute_peers", false), 0);
+  EXPECT_TRUE(WaitFor([&] { return observers.lastPeak > 1000; }));
 
   // A muted microphone sends nothing.
   EXPECT_EQ(b.parameters()->setParameters(R"({"rtc.audio.mute_me":true})"), 0);
