@@ -37,6 +37,15 @@ JsonPtr Jsep(const char* type, const std::string& sdp) {
   return jsep;
 }
 
+// Encrypted, or never leaving this machine.
+bool SignallingIsPrivate(const std::string& url) {
+  GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
+  if (!uri) return false;
+  std::string scheme = g_uri_get_scheme(uri), host = g_uri_get_host(uri) ? g_uri_get_host(uri) : "";
+  g_uri_unref(uri);
+  return scheme == "wss" || host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
+}
+
 }  // namespace
 
 rtc::uid_t UidFromParticipantId(const std::string& id) {
@@ -72,6 +81,9 @@ void Channel::join(const std::string& appId, const std::string& channel, rtc::ui
   joinStartedUs_ = sdk::SteadyMicroseconds();
   state_ = State::Joining;
   log_.write("joining channel %s as %u", channel.c_str(), uid_);
+  if (!SignallingIsPrivate(server_.url))
+    log_.write("warning: the signalling to %s is not encrypted, and the room's pin travels in it: use wss://",
+               server_.url.c_str());
   connect();
 }
 
