@@ -74,6 +74,7 @@ int Channel::elapsedMs() const { return static_cast<int>((sdk::SteadyMicrosecond
 void Channel::join(const std::string& appId, const std::string& channel, rtc::uid_t uid) {
   closeAll();
   texts_.clear();
+  awaited_.clear();
   channel_ = channel;
   room_ = RoomForChannel(appId, channel);
   pickedUid_ = uid == 0;
@@ -283,6 +284,7 @@ void Channel::addParticipant(JsonObject* participant, bool publishing) {
   if (uid == uid_) return;
   if (!remotes_.count(uid)) {
     remotes_[uid];
+    awaited_.erase(uid);
     int elapsed = elapsedMs();
     notify([&](auto& h) { h.onUserJoined(uid, elapsed); });
   }
@@ -447,31 +449,38 @@ int Channel::sendText(const std::string& text) {
 void Channel::flushTexts() {
   std::int64_t now = sdk::SteadyMicroseconds();
   bool open = publisher_ && publisher_->peer().dataChannelOpen();
-  std::vector<rtc::uid_t> notReady;
+  bool lateTexts = false;
+  std::vector<rtc::uid_t> notReady(awaited_.begin(), awaited_.end());
   for (auto& [uid, remote] : remotes_)
     if (!remote.readyForUs) notReady.push_back(uid);
   while (!texts_.empty()) {
     std::int64_t queued = texts_.front().queuedUs;
     bool late = open ? now >= std::max(queued, sendingSinceUs_) + kTextWaitUs : now >= queued + kTextUnsentUs;
-    if ((!open || !notReady.empty()) && !late) return;  // later texts wait too: the order is kept
+    if ((!open || !notReady.empty()) && !late) break;  // later texts wait too: the order is kept
     // Users that did not become ready in time miss the text, and the program is told.
     reportUndelivered(!open);
     if (open) publisher_->peer().sendText(texts_.front().text);
     texts_.pop_front();
+    // Users of the call that are not back in time are not waited for again.
+    if (late) lateTexts = true;
   }
+  if (lateTexts) awaited_.clear();
 }
 
 void Channel::reportUndelivered(bool toEveryone) {
-  if (toEveryone && remotes_.empty()) log_.write("a chat text could not be sent");
+  if (toEveryone && remotes_.empty() && awaited_.empty()) log_.write("a chat text could not be sent");
+  std::vector<rtc::uid_t> missed(awaited_.begin(), awaited_.end());
   for (auto& [uid, remote] : remotes_)
-    if (toEveryone || !remote.readyForUs) {
-      log_.write("a chat text did not reach user %u", uid);
-      notify([&](auto& h) { h.onStreamMessageError(uid, 1, rtc::ERR_NOT_READY, 1, 0); });
-    }
+    if (toEveryone || !remote.readyForUs) missed.push_back(uid);
+  for (rtc::uid_t uid : missed) {
+    log_.write("a chat text did not reach user %u", uid);
+    notify([&](auto& h) { h.onStreamMessageError(uid, 1, rtc::ERR_NOT_READY, 1, 0); });
+  }
 }
 
 void Channel::dropTexts() {
   for (; !texts_.empty(); texts_.pop_front()) reportUndelivered(true);
+  awaited_.clear();
 }
 
 void Channel::reportStats() {
@@ -505,6 +514,8 @@ bool Channel::sentVideoStats(rtc::LocalVideoStats& stats) {
 void Channel::connectionLost() {
   if (state_ == State::Idle) return;
   log_.write("connection to the channel server lost; trying to come back");
+  // Texts written meanwhile are for the users of the call: they are awaited when the call is back.
+  for (auto& [uid, remote] : remotes_) awaited_.insert(uid);
   state_ = State::Reconnecting;
   joinStartedUs_ = sdk::SteadyMicroseconds();
   retryLater();
@@ -523,6 +534,7 @@ bool Channel::leave() {
   if (state_ == State::Idle) return false;
   log_.write("leaving channel %s", channel_.c_str());
   dropTexts();
+  awaited_.clear();
   closeAll();
   state_ = State::Idle;
   return true;

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -152,6 +153,7 @@ class Channel {
   Publisher* sending_ = nullptr;
   std::map<rtc::uid_t, Remote> remotes_;
   std::deque<PendingText> texts_;
+  std::set<rtc::uid_t> awaited_;  // users of the call before the connection was lost, not back yet
   std::int64_t sendingSinceUs_ = 0;  // when the data channel opened
   bool audioMuted_ = false, videoSent_ = true;
   unsigned stateTimer_ = 0, statsTimer_ = 0, retryTimer_ = 0;
