@@ -433,8 +433,10 @@ void Channel::sendState() {
   json_object_set_boolean_member(state.get(), "audioMuted", audioMuted_);
   json_object_set_boolean_member(state.get(), "videoMuted", !videoSent_);
   JsonArray* receiving = json_array_new();
+  // Only data that has arrived proves the server relays a user's data to us: its channel being open
+  // does not (the server may not count the subscription ready yet).
   for (auto& [uid, remote] : remotes_)
-    if (remote.subscriber && remote.subscriber->peer().dataChannelOpen()) json_array_add_int_element(receiving, uid);
+    if (remote.lastHeardUs) json_array_add_int_element(receiving, uid);
   json_object_set_array_member(state.get(), "receiving", receiving);
   publisher_->peer().sendBinary(JsonText(state.get()));
 }
