@@ -15,10 +15,6 @@ constexpr unsigned kStatsIntervalMs = 2000;
 constexpr unsigned kRetryMs = 1000;
 // A user whose state stops coming for this long has lost its network.
 constexpr std::int64_t kSilenceUs = 6'000'000;
-// A text waits at most this long for users that are not ready to receive it yet, counted from when
-// this side could send it; and at most kTextUnsentUs for this side to be able to send at all.
-constexpr std::int64_t kTextWaitUs = 5'000'000;
-constexpr std::int64_t kTextUnsentUs = 15'000'000;
 
 // Janus VideoRoom error codes.
 constexpr std::int64_t kNoSuchRoom = 426;
@@ -74,7 +70,6 @@ int Channel::elapsedMs() const { return static_cast<int>((sdk::SteadyMicrosecond
 void Channel::join(const std::string& appId, const std::string& channel, rtc::uid_t uid) {
   closeAll();
   texts_.clear();
-  awaited_.clear();
   channel_ = channel;
   room_ = RoomForChannel(appId, channel);
   pickedUid_ = uid == 0;
@@ -219,7 +214,7 @@ void Channel::publish() {
   JanusSession::Handle handle = publisherHandle_;
   WebRtcPeer::ChannelHandlers channel;
   channel.open = [this] {
-    sendingSinceUs_ = sdk::SteadyMicroseconds();
+    texts_.sendingFrom(sdk::SteadyMicroseconds());
     sendState();
     flushTexts();
   };
@@ -284,7 +279,7 @@ void Channel::addParticipant(JsonObject* participant, bool publishing) {
   if (uid == uid_) return;
   if (!remotes_.count(uid)) {
     remotes_[uid];
-    awaited_.erase(uid);
+    texts_.userBack(uid);
     int elapsed = elapsedMs();
     notify([&](auto& h) { h.onUserJoined(uid, elapsed); });
   }
@@ -443,46 +438,30 @@ void Channel::sendState() {
 
 int Channel::sendText(const std::string& text) {
   if (state_ == State::Idle) return rtc::ERR_NOT_IN_CHANNEL;
-  texts_.push_back({text, sdk::SteadyMicroseconds()});
+  texts_.push(text, sdk::SteadyMicroseconds());
   flushTexts();
   return rtc::ERR_OK;
 }
 
-void Channel::flushTexts() {
-  std::int64_t now = sdk::SteadyMicroseconds();
-  bool open = publisher_ && publisher_->peer().dataChannelOpen();
-  bool lateTexts = false;
-  std::vector<rtc::uid_t> notReady(awaited_.begin(), awaited_.end());
-  for (auto& [uid, remote] : remotes_)
-    if (!remote.readyForUs) notReady.push_back(uid);
-  while (!texts_.empty()) {
-    std::int64_t queued = texts_.front().queuedUs;
-    bool late = open ? now >= std::max(queued, sendingSinceUs_) + kTextWaitUs : now >= queued + kTextUnsentUs;
-    if ((!open || !notReady.empty()) && !late) break;  // later texts wait too: the order is kept
-    // Users that did not become ready in time miss the text, and the program is told.
-    reportUndelivered(!open);
-    if (open) publisher_->peer().sendText(texts_.front().text);
-    texts_.pop_front();
-    // Users of the call that are not back in time are not waited for again.
-    if (late) lateTexts = true;
-  }
-  if (lateTexts) awaited_.clear();
+TextQueue::Users Channel::textUsers() const {
+  TextQueue::Users users;
+  for (const auto& [uid, remote] : remotes_) users[uid] = remote.readyForUs;
+  return users;
 }
 
-void Channel::reportUndelivered(bool toEveryone) {
-  if (toEveryone && remotes_.empty() && awaited_.empty()) log_.write("a chat text could not be sent");
-  std::vector<rtc::uid_t> missed(awaited_.begin(), awaited_.end());
-  for (auto& [uid, remote] : remotes_)
-    if (toEveryone || !remote.readyForUs) missed.push_back(uid);
-  for (rtc::uid_t uid : missed) {
+void Channel::flushTexts() {
+  bool canSend = publisher_ && publisher_->peer().dataChannelOpen();
+  deliver(texts_.flush(canSend, textUsers(), sdk::SteadyMicroseconds()));
+}
+
+void Channel::dropTexts() { deliver(texts_.dropAll(textUsers())); }
+
+void Channel::deliver(const TextQueue::Delivery& delivery) {
+  for (rtc::uid_t uid : delivery.missedBy) {
     log_.write("a chat text did not reach user %u", uid);
     notify([&](auto& h) { h.onStreamMessageError(uid, 1, rtc::ERR_NOT_READY, 1, 0); });
   }
-}
-
-void Channel::dropTexts() {
-  for (; !texts_.empty(); texts_.pop_front()) reportUndelivered(true);
-  awaited_.clear();
+  for (const std::string& text : delivery.send) publisher_->peer().sendText(text);
 }
 
 void Channel::reportStats() {
@@ -517,7 +496,7 @@ void Channel::connectionLost() {
   if (state_ == State::Idle) return;
   log_.write("connection to the channel server lost; trying to come back");
   // Texts written meanwhile are for the users of the call: they are awaited when the call is back.
-  for (auto& [uid, remote] : remotes_) awaited_.insert(uid);
+  texts_.await(textUsers());
   state_ = State::Reconnecting;
   joinStartedUs_ = sdk::SteadyMicroseconds();
   retryLater();
@@ -536,7 +515,6 @@ bool Channel::leave() {
   if (state_ == State::Idle) return false;
   log_.write("leaving channel %s", channel_.c_str());
   dropTexts();
-  awaited_.clear();
   closeAll();
   state_ = State::Idle;
   return true;

@@ -9,11 +9,9 @@
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +21,7 @@
 #include "publisher.h"
 #include "quelvo/rtc_engine.h"
 #include "subscriber.h"
+#include "text_queue.h"
 
 namespace quelvo::live {
 
@@ -94,10 +93,6 @@ class Channel {
     bool readyForUs = false;  // its state says it receives our data
     std::int64_t lastHeardUs = 0;  // 0: no state heard yet
   };
-  struct PendingText {
-    std::string text;
-    std::int64_t queuedUs;
-  };
 
   template <typename F>
   void notify(F&& f) {
@@ -121,11 +116,11 @@ class Channel {
   void removeRemote(rtc::uid_t uid, int reason);
   void onState(rtc::uid_t uid, const std::string& bytes);
   void sendState();
+  TextQueue::Users textUsers() const;
   void flushTexts();
-  // Tells the program which users miss the first queued text (all, or those not ready for it).
-  void reportUndelivered(bool toEveryone);
   // The call ends: queued texts are reported undelivered and dropped.
   void dropTexts();
+  void deliver(const TextQueue::Delivery& delivery);
   void reportStats();
   void connectionLost();
   // Reconnecting: everything of the last attempt ends, and the next one starts shortly.
@@ -152,9 +147,7 @@ class Channel {
   std::mutex sendingMutex_;  // the capture thread pushes into publisher_ under it
   Publisher* sending_ = nullptr;
   std::map<rtc::uid_t, Remote> remotes_;
-  std::deque<PendingText> texts_;
-  std::set<rtc::uid_t> awaited_;  // users of the call before the connection was lost, not back yet
-  std::int64_t sendingSinceUs_ = 0;  // when the data channel opened
+  TextQueue texts_;
   bool audioMuted_ = false, videoSent_ = true;
   unsigned stateTimer_ = 0, statsTimer_ = 0, retryTimer_ = 0;
   std::int64_t lastStatsUs_ = 0;

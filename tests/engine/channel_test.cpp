@@ -305,6 +305,7 @@ TEST_F(ChannelTest, ObserversSeeTheCallsMediaAndItMovesToOtherDevicesWithoutANew
 TEST_F(ChannelTest, ASharedWindowReplacesTheCameraInWhatTheOthersSee) {
   if (!testing_support::XvfbServer::Running()) GTEST_SKIP() << "no X server could be started";
   testing_support::ColouredWindow red(0xFF0000);
+  ASSERT_TRUE(red.shown());
   Participant a, b;
   a.join("sharing", 91);
   b.join("sharing", 92);

@@ -244,6 +244,7 @@ TEST_F(LiveEngineTest, AudioDevicesPluggedInAndOutAreReported) {
 TEST_F(LiveEngineTest, SharingAWindowShowsItsPixelsAndItsEndBringsTheCameraBack) {
   if (!testing_support::XvfbServer::Running()) GTEST_SKIP() << "no X server could be started";
   testing_support::ColouredWindow red(0xFF0000);
+  ASSERT_TRUE(red.shown());
   auto sink = std::make_shared<Sink>();
   media::registerVideoSink(0x9004, sink);
   engine->setVideoProfile(rtc::VIDEO_PROFILE_240P, false);

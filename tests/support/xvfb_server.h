@@ -1,5 +1,5 @@
-// A private X server (Xvfb) for tests that capture the screen: started once per test process on a free
-// display number, which DISPLAY then names; stopped at the end.
+// A private X server (Xvfb) for tests that capture the screen: started once per test process on a
+// display number of its own, which DISPLAY then names; stopped at the end.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -22,9 +22,11 @@ namespace testing_support {
 class XvfbServer : public testing::Environment {
  public:
   void SetUp() override {
-    // Servers started at the same moment can pick the same display number, and the loser ends: try
-    // again until one is really there.
-    for (int attempt = 0; attempt < 5 && !running_; ++attempt) Start();
+    // A display number of this process's own: servers that choose the first free number can pick the
+    // same one when they start at the same moment in different network namespaces, and the one that
+    // ends first then takes the other's socket and lock files with it. Another number is tried when
+    // a stale lock holds this one.
+    for (int attempt = 0; attempt < 5 && !running_; ++attempt) Start(100 + getpid() % 20000 + attempt * 20011);
   }
   void TearDown() override { Stop(); }
   static bool Running() { return running_; }
@@ -37,7 +39,7 @@ class XvfbServer : public testing::Environment {
     pid_ = -1;
   }
 
-  void Start() {
+  void Start(int displayNumber) {
     int displayPipe[2];
     if (pipe(displayPipe) != 0) return;
     pid_ = fork();
@@ -46,8 +48,9 @@ class XvfbServer : public testing::Environment {
       prctl(PR_SET_PDEATHSIG, SIGTERM);
       close(displayPipe[0]);
       std::string fd = std::to_string(displayPipe[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
+      std::string display = ":" + std::to_string(displayNumber);
+      execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
+             "tcp", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(displayPipe[1]);

@@ -1,0 +1,48 @@
+#include "text_queue.h"
+
+#include <algorithm>
+
+namespace quelvo::live {
+
+void TextQueue::await(const Users& users) {
+  for (const auto& [uid, ready] : users) awaited_.insert(uid);
+}
+
+void TextQueue::missed(Delivery& delivery, const Users& users, bool everyone) const {
+  delivery.missedBy.insert(delivery.missedBy.end(), awaited_.begin(), awaited_.end());
+  for (const auto& [uid, ready] : users)
+    if (everyone || !ready) delivery.missedBy.push_back(uid);
+}
+
+TextQueue::Delivery TextQueue::flush(bool canSend, const Users& users, std::int64_t nowUs) {
+  Delivery delivery;
+  bool everyoneReady = awaited_.empty() && std::all_of(users.begin(), users.end(), [](auto& user) { return user.second; });
+  bool anyLate = false;
+  while (!texts_.empty()) {
+    std::int64_t queued = texts_.front().queuedUs;
+    bool late = canSend ? nowUs >= std::max(queued, sendingSinceUs_) + kWaitUs : nowUs >= queued + kUnsentUs;
+    if (!(canSend && everyoneReady) && !late) break;  // later texts wait too: the order is kept
+    missed(delivery, users, !canSend);
+    if (canSend) delivery.send.push_back(std::move(texts_.front().text));
+    texts_.pop_front();
+    anyLate = anyLate || late;
+  }
+  // Users of the call that were not back in time are not waited for again.
+  if (anyLate) awaited_.clear();
+  return delivery;
+}
+
+TextQueue::Delivery TextQueue::dropAll(const Users& users) {
+  Delivery delivery;
+  for (; !texts_.empty(); texts_.pop_front()) missed(delivery, users, true);
+  awaited_.clear();
+  return delivery;
+}
+
+void TextQueue::clear() {
+  texts_.clear();
+  awaited_.clear();
+  sendingSinceUs_ = 0;
+}
+
+}  // namespace quelvo::live
