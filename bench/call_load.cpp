@@ -1,20 +1,20 @@
 // The UI thread's load in a busy call: the call window on the simulated engine with four remote users
 // at 640 x 480 and 30 fps plus the local preview, for a number of seconds (default 10). Prints the
 // CPU share of the UI thread and of the whole process.
+#include <sys/resource.h>
+
 #include <QApplication>
 #include <QTimer>
-
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <string>
-#include <sys/resource.h>
 
 #include "callwindow/command_ids.h"
 #include "callwindow/video_dlg.h"
-#include "platform/window.h"
 #include "measure.h"
+#include "platform/window.h"
 
 int main(int argc, char** argv) {
   int seconds = argc > 1 ? std::atoi(argv[1]) : 10;
@@ -45,8 +45,8 @@ int main(int argc, char** argv) {
   });
   QTimer::singleShot(2000 + seconds * 1000, [&] {
     double ui = bench::ThreadCpuSeconds() - uiStart, process = bench::ProcessCpuSeconds() - processStart;
-    std::printf("%d remote users at 640x480/30 fps and the local preview (layout %d), %d s:\n",
-                dlg.Users().Count(), dlg.LayoutMode(), seconds);
+    std::printf("%d remote users at 640x480/30 fps and the local preview (layout %d), %d s:\n", dlg.Users().Count(),
+                dlg.LayoutMode(), seconds);
     std::printf("UI thread: %.1f %% of one core; whole process: %.1f %% of one core\n", 100 * ui / seconds,
                 100 * process / seconds);
     platform::PostMessage(dlg.GetSafeHwnd(), platform::WM_COMMAND, cmd::HangUp, 0);

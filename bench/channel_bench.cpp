@@ -133,20 +133,23 @@ void Measure(int count, bool restart) {
     participant->engine->joinChannel(nullptr, channel.c_str(), nullptr, static_cast<rtc::uid_t>(100 + i));
     participants.push_back(std::move(participant));
   }
-  bool met = WaitUntil([&] {
-    for (auto& p : participants)
-      if (p->decoded < count - 1) return false;
-    return true;
-  }, 30);
+  bool met = WaitUntil(
+      [&] {
+        for (auto& p : participants)
+          if (p->decoded < count - 1) return false;
+        return true;
+      },
+      30);
   std::vector<double> joinMs, decodedMs;
   for (auto& p : participants) {
     joinMs.push_back(static_cast<double>(p->joinedUs - p->createdUs) / 1000);
     decodedMs.push_back(static_cast<double>(p->firstDecodedUs - p->createdUs) / 1000);
   }
-  std::printf("%d participants%s: join %.0f ms median (max %.0f) after the engine was made; first remote frame "
-              "%.0f ms median (max %.0f)\n",
-              count, met ? "" : " (NOT ALL MET)", bench::Percentile(joinMs, 0.5), bench::Percentile(joinMs, 1),
-              bench::Percentile(decodedMs, 0.5), bench::Percentile(decodedMs, 1));
+  std::printf(
+      "%d participants%s: join %.0f ms median (max %.0f) after the engine was made; first remote frame "
+      "%.0f ms median (max %.0f)\n",
+      count, met ? "" : " (NOT ALL MET)", bench::Percentile(joinMs, 0.5), bench::Percentile(joinMs, 1),
+      bench::Percentile(decodedMs, 0.5), bench::Percentile(decodedMs, 1));
 
   std::this_thread::sleep_for(std::chrono::seconds(2));
   int janus = server.janusPid();
@@ -175,16 +178,19 @@ void Measure(int count, bool restart) {
     std::int64_t restartedUs = sdk::SteadyMicroseconds();
     for (auto& p : participants) p->decoded = 0;
     server.start();
-    bool back = WaitUntil([&] {
-      for (auto& p : participants)
-        if (!p->rejoinedUs || p->decoded < count - 1) return false;
-      return true;
-    }, 30);
+    bool back = WaitUntil(
+        [&] {
+          for (auto& p : participants)
+            if (!p->rejoinedUs || p->decoded < count - 1) return false;
+          return true;
+        },
+        30);
     std::vector<double> rejoinMs;
     for (auto& p : participants) rejoinMs.push_back(static_cast<double>(p->rejoinedUs - restartedUs) / 1000);
-    std::printf("  server restart: rejoined %.0f ms median (max %.0f) after the new server was started (it takes "
-                "about 400 ms to listen)%s\n",
-                bench::Percentile(rejoinMs, 0.5), bench::Percentile(rejoinMs, 1), back ? "" : "; video NOT back for all");
+    std::printf(
+        "  server restart: rejoined %.0f ms median (max %.0f) after the new server was started (it takes "
+        "about 400 ms to listen)%s\n",
+        bench::Percentile(rejoinMs, 0.5), bench::Percentile(rejoinMs, 1), back ? "" : "; video NOT back for all");
   }
   for (auto& p : participants) p->engine->release();
   server.stop();

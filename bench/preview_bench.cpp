@@ -12,8 +12,8 @@
 
 #include "controls/frame_converter.h"
 #include "live/live_engine.h"
-#include "quelvo/video_view.h"
 #include "measure.h"
+#include "quelvo/video_view.h"
 
 namespace {
 
@@ -70,10 +70,11 @@ int main() {
     engine->stopPreview();
     quelvo::media::unregisterVideoSink(0xB001);
     engine->release();
-    std::printf("profile %d: %zu frames in %d s; capture-to-view latency median %.2f ms, p99 %.2f ms; "
-                "CPU %.1f %% of one core; first frame %d ms after startPreview; resident memory %ld KiB\n",
-                profile, latencies.size(), kSeconds, bench::Percentile(latencies, 0.5) / 1000,
-                bench::Percentile(latencies, 0.99) / 1000, 100 * share, handler.firstFrameMs.load(), memory);
+    std::printf(
+        "profile %d: %zu frames in %d s; capture-to-view latency median %.2f ms, p99 %.2f ms; "
+        "CPU %.1f %% of one core; first frame %d ms after startPreview; resident memory %ld KiB\n",
+        profile, latencies.size(), kSeconds, bench::Percentile(latencies, 0.5) / 1000,
+        bench::Percentile(latencies, 0.99) / 1000, 100 * share, handler.firstFrameMs.load(), memory);
   }
   return 0;
 }

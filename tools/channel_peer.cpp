@@ -32,7 +32,9 @@ class Printer : public rtc::IRtcEngineEventHandler {
   }
   void onError(int err, const char* msg) override { say("error %d: %s", err, msg ? msg : ""); }
   void onUserJoined(rtc::uid_t uid, int) override { say("user %u joined", uid); }
-  void onUserOffline(rtc::uid_t uid, int reason) override { say("user %u left (%s)", uid, reason ? "dropped" : "quit"); }
+  void onUserOffline(rtc::uid_t uid, int reason) override {
+    say("user %u left (%s)", uid, reason ? "dropped" : "quit");
+  }
   void onFirstRemoteVideoDecoded(rtc::uid_t uid, int w, int h, int elapsed) override {
     say("first frame of %u: %dx%d after %d ms", uid, w, h, elapsed);
   }

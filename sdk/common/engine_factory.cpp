@@ -2,8 +2,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "quelvo/rtc_engine.h"
 #include "live/live_engine.h"
+#include "quelvo/rtc_engine.h"
 #include "sim/sim_engine.h"
 
 quelvo::rtc::IRtcEngine* createRtcEngine() {

@@ -220,17 +220,19 @@ void Channel::publish() {
   };
   bool started = publisher_->start(
       host_.publisherSettings(), [this](auto& frame) { host_.recordedAudio(frame); }, std::move(channel),
-      trickleTo(handle), [this](const std::string& offer) {
+      trickleTo(handle),
+      [this](const std::string& offer) {
         if (offer.empty()) return fail(rtc::ERR_FAILED, "the local media cannot be offered");
         JsonPtr body = NewJson();
         json_object_set_string_member(body.get(), "request", "publish");
-        roomMessage(publisherHandle_, std::move(body), Jsep("offer", offer), true, [this](JsonObject* data, JsonObject* jsep) {
-          if (!jsep || JsonInt(data, "error_code"))
-            return fail(rtc::ERR_FAILED, "the server refused the local media: " + JsonString(data, "error"));
-          publisher_->peer().setRemote("answer", JsonString(jsep, "sdp"), [this](bool ok) {
-            if (!ok) fail(rtc::ERR_FAILED, "the server's answer cannot be used");
-          });
-        });
+        roomMessage(
+            publisherHandle_, std::move(body), Jsep("offer", offer), true, [this](JsonObject* data, JsonObject* jsep) {
+              if (!jsep || JsonInt(data, "error_code"))
+                return fail(rtc::ERR_FAILED, "the server refused the local media: " + JsonString(data, "error"));
+              publisher_->peer().setRemote("answer", JsonString(jsep, "sdp"), [this](bool ok) {
+                if (!ok) fail(rtc::ERR_FAILED, "the server's answer cannot be used");
+              });
+            });
       },
       [this](const std::string& why) { log_.write("publishing: %s", why.c_str()); });
   if (!started) return fail(rtc::ERR_FAILED, "the local media cannot be published");
@@ -251,7 +253,8 @@ void Channel::onPublisherEvent(JsonObject* message) {
     log_.write("publishing to channel %s", channel_.c_str());
     return notify([](auto& h) { h.onMediaStarted(); });
   }
-  if (kind == "hangup") return log_.write("the server hung up the publishing connection: %s", JsonString(message, "reason").c_str());
+  if (kind == "hangup")
+    return log_.write("the server hung up the publishing connection: %s", JsonString(message, "reason").c_str());
   if (kind != "event") return;
   JsonObject* data = JsonChild(JsonChild(message, "plugindata"), "data");
   addParticipants(JsonList(data, "publishers"), true);
@@ -362,7 +365,8 @@ void Channel::subscribed(rtc::uid_t uid, JsonObject* jsep) {
     log_.write("user %u cannot be received: no pipeline", uid);
     return;
   }
-  for (auto& [mline, candidate] : remote.earlyCandidates) remote.subscriber->peer().addRemoteCandidate(mline, candidate);
+  for (auto& [mline, candidate] : remote.earlyCandidates)
+    remote.subscriber->peer().addRemoteCandidate(mline, candidate);
   remote.earlyCandidates.clear();
 }
 

@@ -90,7 +90,7 @@ class Channel {
     std::vector<std::pair<unsigned, std::string>> earlyCandidates;  // before the answer exists
     std::shared_ptr<Counters> counters = std::make_shared<Counters>();
     bool audioMuted = false, videoMuted = false;
-    bool readyForUs = false;  // its state says it receives our data
+    bool readyForUs = false;       // its state says it receives our data
     std::int64_t lastHeardUs = 0;  // 0: no state heard yet
   };
 

@@ -7,18 +7,24 @@ namespace {
 
 const char* ClassOf(DeviceKind kind) {
   switch (kind) {
-    case DeviceKind::Microphone: return "Audio/Source";
-    case DeviceKind::Speaker: return "Audio/Sink";
-    case DeviceKind::Camera: return "Video/Source";
+    case DeviceKind::Microphone:
+      return "Audio/Source";
+    case DeviceKind::Speaker:
+      return "Audio/Sink";
+    case DeviceKind::Camera:
+      return "Video/Source";
   }
   return "";
 }
 
 sdk::DeviceEntry Synthetic(DeviceKind kind) {
   switch (kind) {
-    case DeviceKind::Microphone: return {"Test tone", "synthetic-microphone"};
-    case DeviceKind::Speaker: return {"Null speaker", "synthetic-speaker"};
-    case DeviceKind::Camera: return {"Test pattern", "synthetic-camera"};
+    case DeviceKind::Microphone:
+      return {"Test tone", "synthetic-microphone"};
+    case DeviceKind::Speaker:
+      return {"Null speaker", "synthetic-speaker"};
+    case DeviceKind::Camera:
+      return {"Test pattern", "synthetic-camera"};
   }
   return {};
 }
@@ -106,8 +112,10 @@ gboolean DeviceCatalogue::OnBusMessage(GstBus*, GstMessage* message, gpointer da
   bool added = GST_MESSAGE_TYPE(message) == GST_MESSAGE_DEVICE_ADDED;
   if (!added && GST_MESSAGE_TYPE(message) != GST_MESSAGE_DEVICE_REMOVED) return G_SOURCE_CONTINUE;
   GstDevice* device = nullptr;
-  if (added) gst_message_parse_device_added(message, &device);
-  else gst_message_parse_device_removed(message, &device);
+  if (added)
+    gst_message_parse_device_added(message, &device);
+  else
+    gst_message_parse_device_removed(message, &device);
   if (!device) return G_SOURCE_CONTINUE;
   std::string id = IdOf(device);
   // The monitor also announces the devices that were there when it started.

@@ -2,14 +2,13 @@
 #define GLIB_DISABLE_DEPRECATION_WARNINGS
 #include "device_tests.h"
 
-#include "volume_gain.h"
-
 #include <algorithm>
 #include <cmath>
 
+#include "volume_gain.h"
+
 namespace quelvo::live {
 namespace {
-
 
 GstElement* Make(const char* factory, const char* name = nullptr) { return gst_element_factory_make(factory, name); }
 

@@ -50,19 +50,19 @@ LiveEngine::LiveEngine() : serverSettings_(ServerFromEnvironment()) {
   std::call_once(initialised, [] { gst_init(nullptr, nullptr); });
   loop_.runAndWait([this] {
     channel_ = std::make_unique<Channel>(loop_, log_, static_cast<ChannelHost&>(*this), serverSettings_);
-    catalogue_ = std::make_unique<DeviceCatalogue>(loop_.context(), [this](sdk::DeviceKind kind, const std::string& id,
-                                                                           bool added) {
-      int state = added ? rtc::MEDIA_DEVICE_STATE_ACTIVE : rtc::MEDIA_DEVICE_STATE_UNPLUGGED;
-      log_.write("device %s: %s", added ? "plugged in" : "unplugged", id.c_str());
-      if (kind == sdk::DeviceKind::Camera)
-        notify([&](auto& h) { h.onVideoDeviceStateChanged(id.c_str(), rtc::VIDEO_CAPTURE_DEVICE, state); });
-      else
-        notify([&](auto& h) {
-          h.onAudioDeviceStateChanged(id.c_str(),
-                                      kind == sdk::DeviceKind::Speaker ? rtc::AUDIO_PLAYOUT_DEVICE : rtc::AUDIO_RECORDING_DEVICE,
-                                      state);
+    catalogue_ = std::make_unique<DeviceCatalogue>(
+        loop_.context(), [this](sdk::DeviceKind kind, const std::string& id, bool added) {
+          int state = added ? rtc::MEDIA_DEVICE_STATE_ACTIVE : rtc::MEDIA_DEVICE_STATE_UNPLUGGED;
+          log_.write("device %s: %s", added ? "plugged in" : "unplugged", id.c_str());
+          if (kind == sdk::DeviceKind::Camera)
+            notify([&](auto& h) { h.onVideoDeviceStateChanged(id.c_str(), rtc::VIDEO_CAPTURE_DEVICE, state); });
+          else
+            notify([&](auto& h) {
+              h.onAudioDeviceStateChanged(
+                  id.c_str(),
+                  kind == sdk::DeviceKind::Speaker ? rtc::AUDIO_PLAYOUT_DEVICE : rtc::AUDIO_RECORDING_DEVICE, state);
+            });
         });
-    });
   });
 }
 
@@ -114,10 +114,11 @@ int LiveEngine::enableLastmileTest() {
         serverSettings_.url,
         [this, started](bool ok, const std::string&) {
           std::int64_t ms = (sdk::SteadyMicroseconds() - started) / 1000;
-          int quality = !ok ? rtc::QUALITY_DOWN
-                            : ms < 100 ? rtc::QUALITY_EXCELLENT
-                            : ms < 300 ? rtc::QUALITY_GOOD
-                            : ms < 1000 ? rtc::QUALITY_POOR : rtc::QUALITY_BAD;
+          int quality = !ok         ? rtc::QUALITY_DOWN
+                        : ms < 100  ? rtc::QUALITY_EXCELLENT
+                        : ms < 300  ? rtc::QUALITY_GOOD
+                        : ms < 1000 ? rtc::QUALITY_POOR
+                                    : rtc::QUALITY_BAD;
           log_.write("last mile: %s in %lld ms", ok ? "session opened" : "no session", static_cast<long long>(ms));
           notify([&](auto& h) { h.onLastmileQuality(quality); });
           loop_.post([this] { lastmileProbe_.reset(); });
@@ -184,8 +185,8 @@ bool LiveEngine::restartCapture() {
           notify([&](auto& h) { h.onError(rtc::ERR_FAILED, ("local video stopped: " + why).c_str()); });
         });
       });
-  log_.write("capture %s: %s at %dx%d, %d fps", started ? "started" : "failed", camera.c_str(), size.width,
-             size.height, size.frameRate);
+  log_.write("capture %s: %s at %dx%d, %d fps", started ? "started" : "failed", camera.c_str(), size.width, size.height,
+             size.frameRate);
   return started;
 }
 
@@ -290,15 +291,9 @@ Publisher::Settings LiveEngine::publisherSettings() {
   rtc::VideoProfileSize size = profileSize();
   // About 0.11 bits per pixel at 15 fps: 512 kbit/s for 640 x 480.
   int bitrate = std::max(100, size.width * size.height / 600 * size.frameRate / 15);
-  return {size.width,
-          size.height,
-          size.frameRate,
-          bitrate,
-          createMicrophone(),
-          volume(sdk::DeviceKind::Microphone),
-          localAudioMuted_,
-          localVideoSent_,
-          serverSettings_.iceAddress};
+  return {size.width,       size.height,        size.frameRate,
+          bitrate,          createMicrophone(), volume(sdk::DeviceKind::Microphone),
+          localAudioMuted_, localVideoSent_,    serverSettings_.iceAddress};
 }
 
 GstElement* LiveEngine::createMicrophone() {

@@ -14,11 +14,11 @@
 #include <mutex>
 #include <string>
 
+#include "channel.h"
 #include "common/canvas_table.h"
 #include "common/device_managers.h"
 #include "common/engine_log.h"
 #include "common/engine_parameters.h"
-#include "channel.h"
 #include "common/media_engine.h"
 #include "control_loop.h"
 #include "device_catalogue.h"
@@ -33,7 +33,7 @@ class LiveEngine final : public rtc::IRtcEngine,
                          public sdk::ParameterTarget,
                          public sdk::DeviceTarget,
                          public sdk::ObserverTarget,
-                   private ChannelHost {
+                         private ChannelHost {
  public:
   LiveEngine();
 

@@ -1,14 +1,14 @@
 #include "local_video.h"
 
+#include <gst/app/gstappsink.h>
+
 #include "common/steady_clock.h"
 #include "i420_sample.h"
 
-#include <gst/app/gstappsink.h>
-
 namespace quelvo::live {
 
-bool LocalVideo::start(GstElement* source, int width, int height, int fps, GMainContext* control,
-                       FrameHandler onFrame, ErrorHandler onError) {
+bool LocalVideo::start(GstElement* source, int width, int height, int fps, GMainContext* control, FrameHandler onFrame,
+                       ErrorHandler onError) {
   stop();
   onFrame_ = std::move(onFrame);
   onError_ = std::move(onError);
@@ -50,7 +50,8 @@ GstFlowReturn LocalVideo::OnSample(GstElement* sink, gpointer data) {
     std::int64_t ageUs = 0;
     if (GstClock* clock = gst_element_get_clock(sink)) {
       GstClockTime now = gst_clock_get_time(clock), base = gst_element_get_base_time(sink);
-      if (GST_CLOCK_TIME_IS_VALID(pts) && now > base + pts) ageUs = static_cast<std::int64_t>((now - base - pts) / 1000);
+      if (GST_CLOCK_TIME_IS_VALID(pts) && now > base + pts)
+        ageUs = static_cast<std::int64_t>((now - base - pts) / 1000);
       gst_object_unref(clock);
     }
     self->onFrame_(frame, sdk::SteadyMicroseconds() - ageUs);

@@ -78,8 +78,8 @@ bool Publisher::start(const Settings& settings, AudioTap recorded, WebRtcPeer::C
         GArray* transceivers = nullptr;
         g_signal_emit_by_name(peer_.webrtc(), "get-transceivers", &transceivers);
         for (guint i = 0; transceivers && i < transceivers->len; ++i)
-          g_object_set(g_array_index(transceivers, GObject*, i), "direction", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDONLY,
-                       nullptr);
+          g_object_set(g_array_index(transceivers, GObject*, i), "direction",
+                       GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDONLY, nullptr);
         if (transceivers) g_array_unref(transceivers);
         g_signal_connect(peer_.webrtc(), "on-negotiation-needed", G_CALLBACK(OnNegotiationNeeded), this);
         peer_.openDataChannel("quelvo");

@@ -24,7 +24,8 @@ bool Subscriber::start(const std::string& offer, const std::string& iceAddress, 
   g_object_set(webrtc, "latency", 60u, nullptr);
   gst_bin_add(GST_BIN(pipeline), webrtc);
   g_signal_connect(webrtc, "pad-added", G_CALLBACK(OnPadAdded), this);
-  if (!peer_.start(pipeline, iceAddress, handlers_.channel, nullptr, handlers_.candidate, handlers_.error)) return false;
+  if (!peer_.start(pipeline, iceAddress, handlers_.channel, nullptr, handlers_.candidate, handlers_.error))
+    return false;
   peer_.setRemote("offer", offer, [this, answer](bool ok) {
     if (!ok) return answer("");
     // The server only relays data to a receiver that opened a channel of its own.
@@ -82,11 +83,11 @@ void Subscriber::addBranch(GstPad* pad, bool video) {
   if (!video) lock.lock();
   if (!video && audioPlaying_) return;  // one audio stream per user
   GstElement* pipeline = peer_.pipeline();
-  const char* description =
-      video ? "rtpvp8depay name=input ! vp8dec ! videoconvert ! video/x-raw,format=I420 "
-              "! appsink name=frames emit-signals=true max-buffers=1 drop=true sync=false"
-            : "rtpopusdepay name=input ! opusdec ! audioconvert ! audioresample ! audio/x-raw,format=S16LE,rate=48000,channels=2 "
-              "! volume name=playback";
+  const char* description = video ? "rtpvp8depay name=input ! vp8dec ! videoconvert ! video/x-raw,format=I420 "
+                                    "! appsink name=frames emit-signals=true max-buffers=1 drop=true sync=false"
+                                  : "rtpopusdepay name=input ! opusdec ! audioconvert ! audioresample ! "
+                                    "audio/x-raw,format=S16LE,rate=48000,channels=2 "
+                                    "! volume name=playback";
   GError* error = nullptr;
   GstElement* branch = gst_parse_bin_from_description(description, FALSE, &error);
   if (!branch) {

@@ -16,7 +16,8 @@ void TextQueue::missed(Delivery& delivery, const Users& users, bool everyone) co
 
 TextQueue::Delivery TextQueue::flush(bool canSend, const Users& users, std::int64_t nowUs) {
   Delivery delivery;
-  bool everyoneReady = awaited_.empty() && std::all_of(users.begin(), users.end(), [](auto& user) { return user.second; });
+  bool everyoneReady =
+      awaited_.empty() && std::all_of(users.begin(), users.end(), [](auto& user) { return user.second; });
   bool anyLate = false;
   while (!texts_.empty()) {
     std::int64_t queued = texts_.front().queuedUs;

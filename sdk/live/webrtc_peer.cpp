@@ -8,7 +8,8 @@ namespace quelvo::live {
 namespace {
 
 void SetIfPresent(GObject* object, const char* property, gboolean value) {
-  if (g_object_class_find_property(G_OBJECT_GET_CLASS(object), property)) g_object_set(object, property, value, nullptr);
+  if (g_object_class_find_property(G_OBJECT_GET_CLASS(object), property))
+    g_object_set(object, property, value, nullptr);
 }
 
 // Restricts gathering to one address and turns off what would reach beyond it.
@@ -55,7 +56,8 @@ void OnPromise(GstPromise* promise, gpointer data) {
   gst_promise_unref(promise);
 }
 
-GstPromise* Promise(ControlLoop& loop, const std::shared_ptr<int>& alive, std::function<void(const GstStructure*)> done) {
+GstPromise* Promise(ControlLoop& loop, const std::shared_ptr<int>& alive,
+                    std::function<void(const GstStructure*)> done) {
   return gst_promise_new_with_change_func(OnPromise, new PromiseReply{loop, alive, std::move(done)}, nullptr);
 }
 
@@ -217,20 +219,21 @@ void WebRtcPeer::OnGatheringState(GObject* webrtc, GParamSpec*, gpointer data) {
 
 void WebRtcPeer::describe(const char* signal, const char* member, SdpHandler done) {
   GstElement* webrtc = webrtc_;
-  g_signal_emit_by_name(webrtc, signal, nullptr, Promise(loop_, alive_, [this, member, done](const GstStructure* reply) {
-                          GstWebRTCSessionDescription* description = nullptr;
-                          if (reply) gst_structure_get(reply, member, GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &description, nullptr);
-                          if (!description) {
-                            log_.write("%s: no %s could be made", name_.c_str(), member);
-                            return done("");
-                          }
-                          g_signal_emit_by_name(webrtc_, "set-local-description", description, nullptr);
-                          gchar* text = gst_sdp_message_as_text(description->sdp);
-                          std::string sdp = text;
-                          g_free(text);
-                          gst_webrtc_session_description_free(description);
-                          done(sdp);
-                        }));
+  g_signal_emit_by_name(
+      webrtc, signal, nullptr, Promise(loop_, alive_, [this, member, done](const GstStructure* reply) {
+        GstWebRTCSessionDescription* description = nullptr;
+        if (reply) gst_structure_get(reply, member, GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &description, nullptr);
+        if (!description) {
+          log_.write("%s: no %s could be made", name_.c_str(), member);
+          return done("");
+        }
+        g_signal_emit_by_name(webrtc_, "set-local-description", description, nullptr);
+        gchar* text = gst_sdp_message_as_text(description->sdp);
+        std::string sdp = text;
+        g_free(text);
+        gst_webrtc_session_description_free(description);
+        done(sdp);
+      }));
 }
 
 void WebRtcPeer::createOffer(SdpHandler done) { describe("create-offer", "offer", std::move(done)); }
@@ -243,8 +246,7 @@ void WebRtcPeer::setRemote(const char* type, const std::string& sdp, std::functi
     log_.write("%s: the remote description is not SDP", name_.c_str());
     return onControl([done] { done(false); });
   }
-  GstWebRTCSDPType sdpType =
-      std::string(type) == "offer" ? GST_WEBRTC_SDP_TYPE_OFFER : GST_WEBRTC_SDP_TYPE_ANSWER;
+  GstWebRTCSDPType sdpType = std::string(type) == "offer" ? GST_WEBRTC_SDP_TYPE_OFFER : GST_WEBRTC_SDP_TYPE_ANSWER;
   GstWebRTCSessionDescription* description = gst_webrtc_session_description_new(sdpType, message);
   g_signal_emit_by_name(webrtc_, "set-remote-description", description,
                         Promise(loop_, alive_, [done](const GstStructure* reply) {

@@ -1,14 +1,13 @@
 #include "sim_engine.h"
 
-#include "common/engine_interfaces.h"
-#include "common/steady_clock.h"
-
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <vector>
 
+#include "common/engine_interfaces.h"
+#include "common/steady_clock.h"
 
 namespace quelvo::sim {
 namespace {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "common/engine_log.h"
 #include "common/canvas_table.h"
 #include "common/device_managers.h"
+#include "common/engine_log.h"
 #include "common/engine_parameters.h"
 #include "common/media_engine.h"
 #include "frame_painter.h"
@@ -26,7 +26,9 @@
 
 namespace quelvo::sim {
 
-class SimEngine final : public rtc::IRtcEngine, public sdk::ParameterTarget, public sdk::DeviceTarget,
+class SimEngine final : public rtc::IRtcEngine,
+                        public sdk::ParameterTarget,
+                        public sdk::DeviceTarget,
                         public sdk::ObserverTarget {
  public:
   SimEngine();

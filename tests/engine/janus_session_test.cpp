@@ -52,11 +52,13 @@ class ScriptedServer {
     gsize length = 0;
     auto* text = static_cast<const char*>(g_bytes_get_data(bytes, &length));
     live::JsonPtr request = live::ParseJson(text, length);
-    std::string kind = live::JsonString(request.get(), "janus"), transaction = live::JsonString(request.get(), "transaction");
+    std::string kind = live::JsonString(request.get(), "janus"),
+                transaction = live::JsonString(request.get(), "transaction");
     for (const std::string& junk : self->junk_) soup_websocket_connection_send_text(connection, junk.c_str());
     std::string answer = kind == "keepalive" ? R"({"janus":"ack","transaction":")" + transaction + R"("})"
-                         : kind == "create"  ? R"({"janus":"success","transaction":")" + transaction + R"(","data":{"id":1}})"
-                                             : R"({"janus":"success","transaction":")" + transaction + R"(","data":{"id":2}})";
+                         : kind == "create"
+                             ? R"({"janus":"success","transaction":")" + transaction + R"(","data":{"id":1}})"
+                             : R"({"janus":"success","transaction":")" + transaction + R"(","data":{"id":2}})";
     soup_websocket_connection_send_text(connection, answer.c_str());
   }
 
@@ -81,7 +83,8 @@ TEST(JanusSessionTest, MalformedAndUnexpectedMessagesAreLoggedAndIgnored) {
         R"({"janus":"event","sender":999,"plugindata":{"data":{"videoroom":"event","publishers":"many"}}})",
         R"({"janus":"trickle","sender":"not a number"})", std::string(70000, '{')});
     session = std::make_unique<live::JanusSession>(loop, log);
-    session->open(server->url(), [&](bool ok, const std::string&) { ready = ok; }, [&] { lost = true; });
+    session->open(
+        server->url(), [&](bool ok, const std::string&) { ready = ok; }, [&] { lost = true; });
   });
   ASSERT_TRUE(WaitFor([&] { return ready.load(); })) << "the session opens despite the noise";
   loop.post([&] { session->attach([&](live::JanusSession::Handle h) { handle = h; }); });

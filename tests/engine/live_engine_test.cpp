@@ -2,6 +2,7 @@
 // devices of a private PulseAudio server with a null sink.
 #include "live/live_engine.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,7 +10,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <dirent.h>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -18,8 +18,8 @@
 #include "engine/event_log.h"
 #include "engine/live_helpers.h"
 #include "quelvo/video_view.h"
-#include "support/pulse_server.h"
 #include "support/coloured_window.h"
+#include "support/pulse_server.h"
 #include "support/xvfb_server.h"
 
 // X11 after everything else: it defines names (Status, None) that other headers use.
@@ -51,7 +51,8 @@ std::string ToneFile() {
   auto put16 = [&](std::uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
   f.write("RIFF", 4), put32(36 + bytes), f.write("WAVEfmt ", 8), put32(16), put16(1), put16(1), put32(16000),
       put32(32000), put16(2), put16(16), f.write("data", 4), put32(bytes);
-  for (std::uint32_t i = 0; i < samples; ++i) put16(static_cast<std::uint16_t>(static_cast<std::int16_t>(20000 * std::sin(i * 2 * M_PI * 1000 / 16000))));
+  for (std::uint32_t i = 0; i < samples; ++i)
+    put16(static_cast<std::uint16_t>(static_cast<std::int16_t>(20000 * std::sin(i * 2 * M_PI * 1000 / 16000))));
   return path;
 }
 
@@ -80,10 +81,10 @@ TEST_F(LiveEngineTest, PreviewFramesReachTheViewAtTheProfilesSize) {
   auto started = std::chrono::steady_clock::now();
   ASSERT_EQ(engine->startPreview(), 0);
   ASSERT_TRUE(events.waitFor("localFrame 640x480"));
-  std::printf("[ figure ] startPreview to the first local frame: %lld ms\n",
-              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                         std::chrono::steady_clock::now() - started)
-                                         .count()));
+  std::printf(
+      "[ figure ] startPreview to the first local frame: %lld ms\n",
+      static_cast<long long>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count()));
   EXPECT_TRUE(events.waitFor("cameraReady"));
   ASSERT_TRUE(WaitFor([&] { return sink->count() >= 5; }));
   EXPECT_EQ(sink->width, 640);
@@ -254,8 +255,9 @@ TEST_F(LiveEngineTest, SharingAWindowShowsItsPixelsAndItsEndBringsTheCameraBack)
   std::string logPath = testing::TempDir() + "/share-" + std::to_string(getpid()) + ".log";
   p->setString("rtc.log_file", logPath.c_str());
   EXPECT_NE(p->setUInt("che.video.start_screen_capture", 0x7fffff), 0) << "a window that does not exist";
-  EXPECT_TRUE(WaitFor([&] { return p->setUInt("che.video.start_screen_capture", static_cast<unsigned>(red.id())) == 0; }))
-      << std::ifstream(logPath).rdbuf();
+  EXPECT_TRUE(WaitFor([&] {
+    return p->setUInt("che.video.start_screen_capture", static_cast<unsigned>(red.id())) == 0;
+  })) << std::ifstream(logPath).rdbuf();
   auto isRed = [&] {
     std::lock_guard lock(sink->mutex);
     return sink->v > 200 && sink->u < 110;

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -63,8 +62,10 @@ class XvfbServer : public testing::Environment {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     Display* connection = display.empty() || waitpid(pid_, nullptr, WNOHANG) != 0 ? nullptr : XOpenDisplay(nullptr);
     running_ = connection != nullptr;
-    if (connection) XCloseDisplay(connection);
-    else Stop();
+    if (connection)
+      XCloseDisplay(connection);
+    else
+      Stop();
   }
 
   pid_t pid_ = -1;

@@ -1,8 +1,7 @@
 // Calls between live engines through a real channel server (Janus), each test in its own network
 // namespace (server/netns) with its own server: media only ever uses the namespace's address.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -12,7 +11,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-
 #include <fstream>
 #include <future>
 #include <memory>
@@ -93,7 +91,8 @@ class Participant {
     void* p = nullptr;
     engine_->queryInterface(rtc::QUELVO_IID_AUDIO_DEVICE_MANAGER, &p);
     auto* devices = static_cast<rtc::IAudioDeviceManager*>(p);
-    rtc::IDeviceCollection* list = recording ? devices->enumerateRecordingDevices() : devices->enumeratePlaybackDevices();
+    rtc::IDeviceCollection* list =
+        recording ? devices->enumerateRecordingDevices() : devices->enumeratePlaybackDevices();
     char name[rtc::MAX_DEVICE_ID_LENGTH], id[rtc::MAX_DEVICE_ID_LENGTH];
     int result = list->getDevice(0, name, id);
     list->release();
@@ -112,7 +111,9 @@ class Participant {
  private:
   struct ReleaseInterface {
     template <typename T>
-    void operator()(T* p) const { p->release(); }
+    void operator()(T* p) const {
+      p->release();
+    }
   };
   std::unique_ptr<rtc::IRtcEngine, Release> engine_;
   std::unique_ptr<rtc::IRtcEngineParameter, ReleaseInterface> parameters_;
@@ -393,7 +394,8 @@ TEST_F(ChannelTest, AnotherApplicationIdNeverMeetsTheChannelAndCannotEnterItsRoo
             json_object_set_string_member(join.get(), "pin", live::RoomForChannel("app-two", "private").pin.c_str());
             json_object_set_string_member(join.get(), "id", "53");
             session->message(handle, std::move(join), nullptr, true, [&](JsonObject* answer) {
-              refused.set_value(live::JsonInt(live::JsonChild(live::JsonChild(answer, "plugindata"), "data"), "error_code"));
+              refused.set_value(
+                  live::JsonInt(live::JsonChild(live::JsonChild(answer, "plugindata"), "data"), "error_code"));
             });
           });
         },
