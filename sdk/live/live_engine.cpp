@@ -296,12 +296,17 @@ Publisher::Settings LiveEngine::publisherSettings() {
           localAudioMuted_, localVideoSent_,    serverSettings_.iceAddress};
 }
 
-GstElement* LiveEngine::createMicrophone() {
-  return catalogue_->createElement(sdk::DeviceKind::Microphone, currentDevice(sdk::DeviceKind::Microphone));
-}
+GstElement* LiveEngine::createMicrophone() { return createAudioDevice(sdk::DeviceKind::Microphone); }
 
-GstElement* LiveEngine::createSpeaker() {
-  return catalogue_->createElement(sdk::DeviceKind::Speaker, currentDevice(sdk::DeviceKind::Speaker));
+GstElement* LiveEngine::createSpeaker() { return createAudioDevice(sdk::DeviceKind::Speaker); }
+
+GstElement* LiveEngine::createAudioDevice(sdk::DeviceKind kind) {
+  std::string chosen = currentDevice(kind);
+  if (GstElement* element = catalogue_->createElement(kind, chosen)) return element;
+  // The chosen device was unplugged: a call goes on with the first one there is (never none).
+  std::string first = catalogue_->list(kind).front().id;
+  log_.write("%s is gone; %s is used instead", chosen.c_str(), first.c_str());
+  return catalogue_->createElement(kind, first);
 }
 
 bool LiveEngine::remoteFrame(rtc::uid_t uid, media::IVideoFrameObserver::VideoFrame& frame) {
@@ -453,7 +458,7 @@ int LiveEngine::startSpeakerTest(const char* wavePath) {
   if (!wavePath || !std::ifstream(wavePath)) return rtc::ERR_INVALID_ARGUMENT;
   bool ok = false;
   loop_.runAndWait([&] {
-    GstElement* sink = catalogue_->createElement(sdk::DeviceKind::Speaker, currentDevice(sdk::DeviceKind::Speaker));
+    GstElement* sink = createSpeaker();
     ok = sink && speakerTest_.start(wavePath, sink, volume(sdk::DeviceKind::Speaker), loop_.context());
   });
   if (!ok) log_.write("speaker test refused: %s does not play", wavePath);

@@ -91,6 +91,8 @@ class LiveEngine final : public rtc::IRtcEngine,
   Publisher::Settings publisherSettings() override;
   GstElement* createMicrophone() override;
   GstElement* createSpeaker() override;
+  // An element for the chosen device, or for the first one there is when the chosen one is gone.
+  GstElement* createAudioDevice(sdk::DeviceKind kind);
   int playbackVolume() override { return volume(sdk::DeviceKind::Speaker); }
   bool playbackMuted() override { return remoteAudioMuted_; }
   bool remoteFrame(rtc::uid_t uid, media::IVideoFrameObserver::VideoFrame& frame) override;

@@ -236,9 +236,17 @@ TEST_F(LiveEngineTest, AudioDevicesPluggedInAndOutAreReported) {
   pclose(loaded);
   EXPECT_TRUE(events.waitFor("audioDevice plugged_in 0 1")) << "the new speaker";
   EXPECT_TRUE(events.waitFor("audioDevice plugged_in.monitor 1 1")) << "and its monitor, a recording device";
+  auto* audio = Query<rtc::IAudioDeviceManager>(rtc::QUELVO_IID_AUDIO_DEVICE_MANAGER);
+  EXPECT_EQ(audio->setPlaybackDevice("plugged_in"), 0);
   ASSERT_EQ(std::system(("pactl unload-module " + std::string(module)).c_str()), 0);
   EXPECT_TRUE(events.waitFor("audioDevice plugged_in 0 8")) << "unplugged";
   EXPECT_EQ(events.count("audioDevice quelvo_test"), 0) << "devices there from the start are not news";
+
+  // The chosen speaker is gone: sound goes to the first one there is rather than nowhere.
+  std::string tone = ToneFile();
+  EXPECT_EQ(audio->startPlaybackDeviceTest(tone.c_str()), 0);
+  audio->stopPlaybackDeviceTest();
+  audio->release();
 }
 
 // A shown X window filled with one colour, on the test's own X server.
