@@ -6,6 +6,21 @@
 
 namespace quelvo::live {
 
+std::size_t I420Bytes(int width, int height) {
+  std::size_t chroma = static_cast<std::size_t>((width + 1) / 2) * ((height + 1) / 2);
+  return static_cast<std::size_t>(width) * height + 2 * chroma;
+}
+
+void PackI420(const void* const planes[3], const int strides[3], int width, int height, std::uint8_t* out) {
+  int chromaWidth = (width + 1) / 2, chromaHeight = (height + 1) / 2;
+  const int widths[3] = {width, chromaWidth, chromaWidth};
+  const int rows[3] = {height, chromaHeight, chromaHeight};
+  for (int p = 0; p < 3; ++p)
+    for (int row = 0; row < rows[p]; ++row, out += widths[p])
+      std::memcpy(out, static_cast<const std::uint8_t*>(planes[p]) + static_cast<std::size_t>(row) * strides[p],
+                  static_cast<std::size_t>(widths[p]));
+}
+
 bool CopyI420Sample(GstSample* sample, std::vector<std::uint8_t>& storage,
                     media::IVideoFrameObserver::VideoFrame& frame) {
   GstVideoInfo info;
@@ -15,27 +30,22 @@ bool CopyI420Sample(GstSample* sample, std::vector<std::uint8_t>& storage,
       !gst_video_frame_map(&mapped, &info, gst_sample_get_buffer(sample), GST_MAP_READ))
     return false;
   int width = GST_VIDEO_INFO_WIDTH(&info), height = GST_VIDEO_INFO_HEIGHT(&info);
-  int chromaWidth = (width + 1) / 2, chromaHeight = (height + 1) / 2;
-  std::size_t lumaBytes = static_cast<std::size_t>(width) * height;
-  std::size_t chromaBytes = static_cast<std::size_t>(chromaWidth) * chromaHeight;
-  storage.resize(lumaBytes + 2 * chromaBytes);
-  std::uint8_t* planes[3] = {storage.data(), storage.data() + lumaBytes, storage.data() + lumaBytes + chromaBytes};
-  const int strides[3] = {width, chromaWidth, chromaWidth};
-  const int rows[3] = {height, chromaHeight, chromaHeight};
-  for (int p = 0; p < 3; ++p) {
-    auto* source = static_cast<const std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&mapped, p));
-    int sourceStride = GST_VIDEO_FRAME_PLANE_STRIDE(&mapped, p);
-    for (int row = 0; row < rows[p]; ++row)
-      std::memcpy(planes[p] + static_cast<std::size_t>(row) * strides[p],
-                  source + static_cast<std::size_t>(row) * sourceStride, static_cast<std::size_t>(strides[p]));
-  }
+  storage.resize(I420Bytes(width, height));
+  const void* source[3] = {GST_VIDEO_FRAME_PLANE_DATA(&mapped, 0), GST_VIDEO_FRAME_PLANE_DATA(&mapped, 1),
+                           GST_VIDEO_FRAME_PLANE_DATA(&mapped, 2)};
+  const int sourceStrides[3] = {GST_VIDEO_FRAME_PLANE_STRIDE(&mapped, 0), GST_VIDEO_FRAME_PLANE_STRIDE(&mapped, 1),
+                                GST_VIDEO_FRAME_PLANE_STRIDE(&mapped, 2)};
+  PackI420(source, sourceStrides, width, height, storage.data());
   gst_video_frame_unmap(&mapped);
   GstClockTime pts = GST_BUFFER_PTS(gst_sample_get_buffer(sample));
-  frame = {width,      height,
-           strides[0], strides[1],
-           strides[2], planes[0],
-           planes[1],  planes[2],
-           0,          GST_CLOCK_TIME_IS_VALID(pts) ? static_cast<std::int64_t>(pts / GST_MSECOND) : 0};
+  int chromaWidth = (width + 1) / 2;
+  std::uint8_t* u = storage.data() + static_cast<std::size_t>(width) * height;
+  std::uint8_t* v = u + static_cast<std::size_t>(chromaWidth) * ((height + 1) / 2);
+  frame = {width,       height,
+           width,       chromaWidth,
+           chromaWidth, storage.data(),
+           u,           v,
+           0,           GST_CLOCK_TIME_IS_VALID(pts) ? static_cast<std::int64_t>(pts / GST_MSECOND) : 0};
   return true;
 }
 

@@ -198,23 +198,23 @@ void JanusSession::message(Handle handle, JsonPtr body, JsonPtr jsep, bool waitF
 }
 
 void JanusSession::trickle(Handle handle, const std::string& candidate, unsigned mline) {
-  JsonPtr request = NewJson();
-  json_object_set_string_member(request.get(), "janus", "trickle");
-  json_object_set_int_member(request.get(), "handle_id", handle);
   JsonPtr body = NewJson();
   json_object_set_string_member(body.get(), "candidate", candidate.c_str());
   json_object_set_int_member(body.get(), "sdpMLineIndex", mline);
-  json_object_set_object_member(request.get(), "candidate", body.release());
-  send(std::move(request));
+  sendTrickle(handle, std::move(body));
 }
 
 void JanusSession::trickleCompleted(Handle handle) {
+  JsonPtr body = NewJson();
+  json_object_set_boolean_member(body.get(), "completed", TRUE);
+  sendTrickle(handle, std::move(body));
+}
+
+void JanusSession::sendTrickle(Handle handle, JsonPtr candidate) {
   JsonPtr request = NewJson();
   json_object_set_string_member(request.get(), "janus", "trickle");
   json_object_set_int_member(request.get(), "handle_id", handle);
-  JsonPtr body = NewJson();
-  json_object_set_boolean_member(body.get(), "completed", TRUE);
-  json_object_set_object_member(request.get(), "candidate", body.release());
+  json_object_set_object_member(request.get(), "candidate", candidate.release());
   send(std::move(request));
 }
 

@@ -59,6 +59,7 @@ class JanusSession {
     unsigned timeout;
   };
   void send(JsonPtr request, Reply done = nullptr, bool waitForEvent = false);
+  void sendTrickle(Handle handle, JsonPtr candidate);
   void received(const char* text, std::size_t length);
   void answer(const std::string& transaction, JsonObject* message);
   void lost(const char* why);

@@ -3,7 +3,6 @@
 #define GST_USE_UNSTABLE_API
 #include <gst/webrtc/webrtc.h>
 
-#include <cstring>
 #include <string>
 
 #include "element_swap.h"
@@ -99,21 +98,12 @@ void Publisher::stop() {
 void Publisher::pushVideo(const media::IVideoFrameObserver::VideoFrame& frame) {
   GstAppSrc* video = video_.load();
   if (!video || !videoSent_ || frame.width != width_ || frame.height != height_) return;
-  int chromaWidth = (frame.width + 1) / 2, chromaHeight = (frame.height + 1) / 2;
-  std::size_t luma = static_cast<std::size_t>(frame.width) * frame.height;
-  std::size_t chroma = static_cast<std::size_t>(chromaWidth) * chromaHeight;
-  GstBuffer* buffer = gst_buffer_new_allocate(nullptr, luma + 2 * chroma, nullptr);
+  GstBuffer* buffer = gst_buffer_new_allocate(nullptr, I420Bytes(frame.width, frame.height), nullptr);
   GstMapInfo map;
   gst_buffer_map(buffer, &map, GST_MAP_WRITE);
   const void* planes[3] = {frame.yBuffer, frame.uBuffer, frame.vBuffer};
   const int strides[3] = {frame.yStride, frame.uStride, frame.vStride};
-  const int widths[3] = {frame.width, chromaWidth, chromaWidth};
-  const int rows[3] = {frame.height, chromaHeight, chromaHeight};
-  std::uint8_t* out = map.data;
-  for (int p = 0; p < 3; ++p)
-    for (int row = 0; row < rows[p]; ++row, out += widths[p])
-      std::memcpy(out, static_cast<const std::uint8_t*>(planes[p]) + static_cast<std::size_t>(row) * strides[p],
-                  static_cast<std::size_t>(widths[p]));
+  PackI420(planes, strides, frame.width, frame.height, map.data);
   gst_buffer_unmap(buffer, &map);
   gst_app_src_push_buffer(video, buffer);
 }
