@@ -197,7 +197,7 @@ TEST_F(ChannelTest, TwoUsersSeeEachOthersVideoOnlyOverTheNamespacesAddress) {
     for (std::string line; std::getline(lines, line);) {
       if (line.find(" candidate candidate:") == std::string::npos) continue;
       ++candidates;
-      EXPECT_NE(line.find(" " + JanusServer::IceAddress() + " "), std::string::npos) << line;
+      EXPECT_NE(line.find(std::string(" ") + JanusServer::IceAddress() + " "), std::string::npos) << line;
     }
     EXPECT_GE(candidates, 2) << log;
     EXPECT_EQ(log.find("test-app"), std::string::npos) << "the application id is never written";

@@ -47,7 +47,7 @@ class XvfbServer : public testing::Environment {
       prctl(PR_SET_PDEATHSIG, SIGTERM);
       close(displayPipe[0]);
       std::string fd = std::to_string(displayPipe[1]);
-      std::string display = ":" + std::to_string(displayNumber);
+      std::string display = std::string(":") + std::to_string(displayNumber);
       execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
              "tcp", static_cast<char*>(nullptr));
       _exit(127);
