@@ -1,8 +1,8 @@
 // QuelvoVideo TITLE CHANNEL UID APPID: the call window.
 #include <QApplication>
 #include <clocale>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/hangup_signal.h"
 #include "app/parlune_app.h"

@@ -99,8 +99,10 @@ void CVideoDlg::ToggleSpeaker() {
 
 void CVideoDlg::ToggleFullScreen() {
   fullScreen_ = !fullScreen_;
-  if (fullScreen_) showMaximized();
-  else showNormal();
+  if (fullScreen_)
+    showMaximized();
+  else
+    showNormal();
   videoArea_ = layout::VideoArea(width(), height(), fullScreen_);
   ShowCurrentLayout();
   Invalidate();
@@ -143,8 +145,10 @@ void CVideoDlg::RepaintLocalSurface() {
 void CVideoDlg::MaximiseOrRestore() {
   // While maximised by this command the small local picture keeps wider margins.
   maximised_ = !isMaximized();
-  if (maximised_) showMaximized();
-  else showNormal();
+  if (maximised_)
+    showMaximized();
+  else
+    showNormal();
   OnSize(width(), height());
 }
 
@@ -170,8 +174,8 @@ void CVideoDlg::ShowMoreMenu() {
                         {"IDS_VIDEO_MOREFILTER", cmd::Filter, filter_}};
   QMenu menu(this);
   for (std::size_t i = 0; i < 3; ++i) {
-    QAction* action = menu.addAction(QIcon(QPixmap::fromImage(menuImages_[i])),
-                                     QString::fromUtf16(GetLangString(items[i].key)));
+    QAction* action =
+        menu.addAction(QIcon(QPixmap::fromImage(menuImages_[i])), QString::fromUtf16(GetLangString(items[i].key)));
     action->setData(items[i].command);
     action->setCheckable(items[i].command != cmd::DeviceSettings);
     action->setChecked(items[i].ticked);

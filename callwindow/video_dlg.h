@@ -9,7 +9,6 @@
 
 #include <QImage>
 #include <QString>
-
 #include <array>
 
 #include "callwindow/video_layout.h"

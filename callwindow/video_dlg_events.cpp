@@ -47,8 +47,7 @@ bool CVideoDlg::OnEngineEvent(UINT message, WPARAM wParam) {
       chat_.AddReceivedMessage(text.uid, text.data.get(), text.length);
       break;
     }
-    default:
-      break;
+    default: break;
   }
   return true;
 }

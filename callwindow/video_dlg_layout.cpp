@@ -58,7 +58,7 @@ void CVideoDlg::ApplyPlan(layout::Mode mode, bool arrangeOnly) {
         continue;
       }
       surface.SetParent(place.parent == layout::kCallWindow ? static_cast<Window*>(this)
-                                                             : &surfaces_[static_cast<std::size_t>(place.parent)]);
+                                                            : &surfaces_[static_cast<std::size_t>(place.parent)]);
       surface.MoveWindow(place.rect, mode == layout::kLargeView);
       surface.ShowWindow(true);
       surface.raise();
@@ -107,8 +107,10 @@ void CVideoDlg::AssignSurfaces() {
     surface.SetBitrate(user->bitrate);
     ++user;
   }
-  if (mode_ == layout::kLargeView) ShowLargeViewLayout();
-  else ApplyPlan(layout::ModeForUsers(users_.Count()), false);
+  if (mode_ == layout::kLargeView)
+    ShowLargeViewLayout();
+  else
+    ApplyPlan(layout::ModeForUsers(users_.Count()), false);
 }
 
 void CVideoDlg::ShowToolbar() {
@@ -124,7 +126,8 @@ void CVideoDlg::ShowToolbar() {
 void CVideoDlg::LayoutToolbar(int cx, int cy) {
   for (int b = 0; b < layout::kButtonCount; ++b) {
     CQVButton& button = buttons_[static_cast<std::size_t>(b)];
-    if (button.GetSafeHwnd()) button.MoveWindow(layout::ToolbarButtonRect(static_cast<layout::ToolbarButton>(b), cx, cy), true);
+    if (button.GetSafeHwnd())
+      button.MoveWindow(layout::ToolbarButtonRect(static_cast<layout::ToolbarButton>(b), cx, cy), true);
   }
 }
 

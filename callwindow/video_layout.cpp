@@ -94,8 +94,10 @@ Plan LargeViewPlan(const std::array<std::uint32_t, 4>& remoteUids, Surface large
   int slot = 0;
   for (int i = 0; i < 4; ++i) {
     // The local picture takes the large remote surface's place in the row.
-    if (i == large) plan[kLocal] = Placement{LargeViewSlot(videoArea, slot++), large, true, false};
-    else if (remoteUids[i] != 0) plan[i] = Placement{LargeViewSlot(videoArea, slot++), large, true, false};
+    if (i == large)
+      plan[kLocal] = Placement{LargeViewSlot(videoArea, slot++), large, true, false};
+    else if (remoteUids[i] != 0)
+      plan[i] = Placement{LargeViewSlot(videoArea, slot++), large, true, false};
   }
   return plan;
 }

@@ -72,8 +72,8 @@ Mode ModeForUsers(int users);
 
 // Where one surface goes when a layout is shown.
 struct Placement {
-  Rect rect;        // in its parent's client coordinates
-  int parent;       // kCallWindow or a Surface
+  Rect rect;   // in its parent's client coordinates
+  int parent;  // kCallWindow or a Surface
   bool visible;
   bool largeMark;
 };

@@ -42,8 +42,10 @@ int CQVButton::CurrentState() const {
   int state = stateOverride_;
   if (hovering_ && stateOverride_ == kNormal) state = kHover;
   // Pressed wins over disabled; both win over the override, which wins over hover.
-  if (pressed_) state = kPressed;
-  else if (!isEnabled()) state = kDisabled;
+  if (pressed_)
+    state = kPressed;
+  else if (!isEnabled())
+    state = kDisabled;
   return state;
 }
 

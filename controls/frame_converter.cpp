@@ -20,8 +20,10 @@ QRect SourceRect(const quelvo::media::I420Frame& f, int renderMode, QSize view) 
   long long sourceByView = static_cast<long long>(f.width) * view.height();
   long long viewBySource = static_cast<long long>(view.width()) * f.height;
   int w = f.width, h = f.height;
-  if (sourceByView > viewBySource) w = static_cast<int>(viewBySource / view.height());
-  else h = static_cast<int>(sourceByView / view.width());
+  if (sourceByView > viewBySource)
+    w = static_cast<int>(viewBySource / view.height());
+  else
+    h = static_cast<int>(sourceByView / view.width());
   w = std::max(2, w & ~1);
   h = std::max(2, h & ~1);
   return QRect(((f.width - w) / 2) & ~1, ((f.height - h) / 2) & ~1, w, h);
@@ -52,8 +54,8 @@ bool ConvertFrame(const quelvo::media::I420Frame& f, int renderMode, QSize view,
   const std::uint8_t* sy = f.y + source.y() * f.yStride + source.x();
   const std::uint8_t* su = f.u + (source.y() / 2) * f.uStride + source.x() / 2;
   const std::uint8_t* sv = f.v + (source.y() / 2) * f.vStride + source.x() / 2;
-  if (libyuv::I420Scale(sy, f.yStride, su, f.uStride, sv, f.vStride, source.width(), source.height(), y, w, u, cw,
-                        v, cw, w, h, libyuv::kFilterBilinear) != 0)
+  if (libyuv::I420Scale(sy, f.yStride, su, f.uStride, sv, f.vStride, source.width(), source.height(), y, w, u, cw, v,
+                        cw, w, h, libyuv::kFilterBilinear) != 0)
     return false;
   QImage image(w, h, QImage::Format_ARGB32);
   if (libyuv::I420ToARGB(y, w, u, cw, v, cw, image.bits(), static_cast<int>(image.bytesPerLine()), w, h) != 0)

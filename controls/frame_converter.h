@@ -5,7 +5,6 @@
 #include <QImage>
 #include <QRect>
 #include <QSize>
-
 #include <cstdint>
 #include <vector>
 

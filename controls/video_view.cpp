@@ -2,7 +2,6 @@
 
 #include <QPainter>
 #include <QResizeEvent>
-
 #include <atomic>
 #include <mutex>
 

@@ -82,7 +82,8 @@ void CQVVideoWnd::NotifyParent(UINT message) {
 void CQVVideoWnd::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) {
     // The second press of a double click is reported as the double click alone.
-    unsigned long long interval = static_cast<unsigned long long>(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    unsigned long long interval =
+        static_cast<unsigned long long>(QGuiApplication::styleHints()->mouseDoubleClickInterval());
     bool secondOfDouble = lastPressTime_ && event->timestamp() - lastPressTime_ < interval;
     lastPressTime_ = secondOfDouble ? 0 : event->timestamp();
     if (!secondOfDouble) NotifyParent(QVMSG_VIDEO_SELECT);

@@ -25,8 +25,8 @@ bool QuelvoAudioFrameObserver::onRecordAudioFrame(AudioFrame& f) {
 }
 
 bool QuelvoAudioFrameObserver::onPlaybackAudioFrame(AudioFrame& f) {
-  Trace("%s: samples=%d, channel=%d, fs=%d\n", "QuelvoAudioFrameObserver::onPlaybackAudioFrame", f.samples,
-        f.channels, f.samplesPerSec);
+  Trace("%s: samples=%d, channel=%d, fs=%d\n", "QuelvoAudioFrameObserver::onPlaybackAudioFrame", f.samples, f.channels,
+        f.samplesPerSec);
   return true;
 }
 

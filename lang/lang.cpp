@@ -1,10 +1,9 @@
 #include "lang.h"
 
-#include <QFile>
-#include <QFileInfo>
-
 #include <dlfcn.h>
 
+#include <QFile>
+#include <QFileInfo>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -38,12 +37,10 @@ QString ModuleName(const QString& iniPath) {
 
 // The texts the program falls back on when the module cannot give one.
 const std::map<std::string, const char16_t*> kEnglish = {
-    {"IDS_DEVICE_BTNTEST", u"Test"},          {"IDS_DEVICE_BTNTESTOFF", u"Stop"},
-    {"IDS_DEVICE_CANCEL", u"Cancel"},         {"IDS_DEVICE_CONFIRM", u"Confirm"},
-    {"IDS_DEVICE_AUDIOIN", u"Microphone"},    {"IDS_DEVICE_AUDIOOUT", u"Speaker"},
-    {"IDS_DEVICE_CAMERA", u"Camera"},         {"IDS_DEVICE_VOLUME", u"Volume"},
-    {"IDS_VIDEO_MOREINFO", u"Video Info"},    {"IDS_VIDEO_MOREDEVICE", u"Device"},
-    {"IDS_VIDEO_MOREFILTER", u"Filter"},
+    {"IDS_DEVICE_BTNTEST", u"Test"},     {"IDS_DEVICE_BTNTESTOFF", u"Stop"},    {"IDS_DEVICE_CANCEL", u"Cancel"},
+    {"IDS_DEVICE_CONFIRM", u"Confirm"},  {"IDS_DEVICE_AUDIOIN", u"Microphone"}, {"IDS_DEVICE_AUDIOOUT", u"Speaker"},
+    {"IDS_DEVICE_CAMERA", u"Camera"},    {"IDS_DEVICE_VOLUME", u"Volume"},      {"IDS_VIDEO_MOREINFO", u"Video Info"},
+    {"IDS_VIDEO_MOREDEVICE", u"Device"}, {"IDS_VIDEO_MOREFILTER", u"Filter"},
 };
 
 const char16_t* Fallback(const char* key, const char* why) {

@@ -10,12 +10,9 @@ namespace platform {
 int VirtualKeyOf(int qtKey) {
   switch (qtKey) {
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-      return VK_RETURN;
-    case Qt::Key_Escape:
-      return VK_ESCAPE;
-    default:
-      return qtKey < 0x80 ? qtKey : 0;
+    case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    default: return qtKey < 0x80 ? qtKey : 0;
   }
 }
 

@@ -4,7 +4,6 @@
 #include <QImage>
 #include <QPoint>
 #include <QSize>
-
 #include <vector>
 
 #include "win_types.h"

@@ -62,24 +62,15 @@ int edgeArea(QPoint p, QSize size) {
 
 Qt::Edges edgesOf(int area) {
   switch (area) {
-    case HTLEFT:
-      return Qt::LeftEdge;
-    case HTRIGHT:
-      return Qt::RightEdge;
-    case HTTOP:
-      return Qt::TopEdge;
-    case HTBOTTOM:
-      return Qt::BottomEdge;
-    case HTTOPLEFT:
-      return Qt::TopEdge | Qt::LeftEdge;
-    case HTTOPRIGHT:
-      return Qt::TopEdge | Qt::RightEdge;
-    case HTBOTTOMLEFT:
-      return Qt::BottomEdge | Qt::LeftEdge;
-    case HTBOTTOMRIGHT:
-      return Qt::BottomEdge | Qt::RightEdge;
-    default:
-      return {};
+    case HTLEFT: return Qt::LeftEdge;
+    case HTRIGHT: return Qt::RightEdge;
+    case HTTOP: return Qt::TopEdge;
+    case HTBOTTOM: return Qt::BottomEdge;
+    case HTTOPLEFT: return Qt::TopEdge | Qt::LeftEdge;
+    case HTTOPRIGHT: return Qt::TopEdge | Qt::RightEdge;
+    case HTBOTTOMLEFT: return Qt::BottomEdge | Qt::LeftEdge;
+    case HTBOTTOMRIGHT: return Qt::BottomEdge | Qt::RightEdge;
+    default: return {};
   }
 }
 

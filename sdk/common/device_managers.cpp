@@ -38,8 +38,7 @@ int DeviceCollection::getDevice(int index, char deviceName[rtc::MAX_DEVICE_ID_LE
                                 char deviceId[rtc::MAX_DEVICE_ID_LENGTH]) {
   if (index < 0 || index >= getCount()) return rtc::ERR_INVALID_ARGUMENT;
   const DeviceEntry& device = devices_[static_cast<std::size_t>(index)];
-  return CopyText(device.name, deviceName) && CopyText(device.id, deviceId) ? rtc::ERR_OK
-                                                                              : rtc::ERR_INVALID_ARGUMENT;
+  return CopyText(device.name, deviceName) && CopyText(device.id, deviceId) ? rtc::ERR_OK : rtc::ERR_INVALID_ARGUMENT;
 }
 
 rtc::IDeviceCollection* AudioDeviceManager::enumeratePlaybackDevices() {
@@ -75,6 +74,8 @@ rtc::IDeviceCollection* VideoDeviceManager::enumerateVideoDevices() {
 int VideoDeviceManager::setDevice(const char id[rtc::MAX_DEVICE_ID_LENGTH]) {
   return Choose(engine_, DeviceKind::Camera, id);
 }
-int VideoDeviceManager::getDevice(char id[rtc::MAX_DEVICE_ID_LENGTH]) { return Current(engine_, DeviceKind::Camera, id); }
+int VideoDeviceManager::getDevice(char id[rtc::MAX_DEVICE_ID_LENGTH]) {
+  return Current(engine_, DeviceKind::Camera, id);
+}
 
 }  // namespace quelvo::sdk

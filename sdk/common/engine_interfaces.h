@@ -25,9 +25,7 @@ int QueryEngineInterface(Engine& engine, int iid, void** inter) {
     case rtc::QUELVO_IID_MEDIA_ENGINE:
       *inter = static_cast<media::IMediaEngine*>(new MediaEngine(engine));
       return rtc::ERR_OK;
-    default:
-      *inter = nullptr;
-      return rtc::ERR_NOT_SUPPORTED;
+    default: *inter = nullptr; return rtc::ERR_NOT_SUPPORTED;
   }
 }
 

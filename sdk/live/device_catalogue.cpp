@@ -7,24 +7,18 @@ namespace {
 
 const char* ClassOf(DeviceKind kind) {
   switch (kind) {
-    case DeviceKind::Microphone:
-      return "Audio/Source";
-    case DeviceKind::Speaker:
-      return "Audio/Sink";
-    case DeviceKind::Camera:
-      return "Video/Source";
+    case DeviceKind::Microphone: return "Audio/Source";
+    case DeviceKind::Speaker: return "Audio/Sink";
+    case DeviceKind::Camera: return "Video/Source";
   }
   return "";
 }
 
 sdk::DeviceEntry Synthetic(DeviceKind kind) {
   switch (kind) {
-    case DeviceKind::Microphone:
-      return {"Test tone", "synthetic-microphone"};
-    case DeviceKind::Speaker:
-      return {"Null speaker", "synthetic-speaker"};
-    case DeviceKind::Camera:
-      return {"Test pattern", "synthetic-camera"};
+    case DeviceKind::Microphone: return {"Test tone", "synthetic-microphone"};
+    case DeviceKind::Speaker: return {"Null speaker", "synthetic-speaker"};
+    case DeviceKind::Camera: return {"Test pattern", "synthetic-camera"};
   }
   return {};
 }

@@ -53,7 +53,8 @@ bool CanCapture(unsigned long window, std::string& why) {
   Window child;
   XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
   Screen* screen = DefaultScreenOfDisplay(display);
-  if (x < 0 || y < 0 || x + attributes.width > WidthOfScreen(screen) || y + attributes.height > HeightOfScreen(screen)) {
+  if (x < 0 || y < 0 || x + attributes.width > WidthOfScreen(screen) ||
+      y + attributes.height > HeightOfScreen(screen)) {
     why = "the window to share is partly off the screen";
     return false;
   }

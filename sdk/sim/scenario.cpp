@@ -73,17 +73,14 @@ std::string readEvent(JsonObject* object, ScenarioEvent& event) {
       if (event.data.empty()) return "has an empty message";
       break;
     case Kind::MuteAudio:
-    case Kind::MuteVideo:
-      event.muted = json_object_get_boolean_member_with_default(object, "muted", TRUE);
-      break;
+    case Kind::MuteVideo: event.muted = json_object_get_boolean_member_with_default(object, "muted", TRUE); break;
     case Kind::Leave: {
       std::string reason = json_object_get_string_member_with_default(object, "reason", "quit");
       if (reason != "quit" && reason != "dropped") return "has a \"reason\" other than quit or dropped";
       event.reason = reason == "quit" ? rtc::USER_OFFLINE_QUIT : rtc::USER_OFFLINE_DROPPED;
       break;
     }
-    default:
-      break;
+    default: break;
   }
   return {};
 }

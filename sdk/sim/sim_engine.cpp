@@ -220,14 +220,9 @@ void SimEngine::playScenarioEvent(unsigned run, const ScenarioEvent& event) {
   using Kind = ScenarioEvent::Kind;
   switch (event.kind) {
     case Kind::Drop:
-    case Kind::Rejoin:
-      playConnectionEvent(run, event.kind == Kind::Drop);
-      return;
-    case Kind::Video:
-      startUserVideo(run, event);
-      return;
-    default:
-      break;
+    case Kind::Rejoin: playConnectionEvent(run, event.kind == Kind::Drop); return;
+    case Kind::Video: startUserVideo(run, event); return;
+    default: break;
   }
   {
     std::lock_guard lock(mutex_);
@@ -247,23 +242,14 @@ void SimEngine::playScenarioEvent(unsigned run, const ScenarioEvent& event) {
     if (event.kind == Kind::Leave) users_.erase(it);
   }
   switch (event.kind) {
-    case Kind::Join:
-      notify([&](auto& h) { h.onUserJoined(event.uid, 0); });
-      break;
+    case Kind::Join: notify([&](auto& h) { h.onUserJoined(event.uid, 0); }); break;
     case Kind::Message:
       notify([&](auto& h) { h.onStreamMessage(event.uid, 1, event.data.data(), event.data.size()); });
       break;
-    case Kind::MuteAudio:
-      notify([&](auto& h) { h.onUserMuteAudio(event.uid, event.muted); });
-      break;
-    case Kind::MuteVideo:
-      notify([&](auto& h) { h.onUserMuteVideo(event.uid, event.muted); });
-      break;
-    case Kind::Leave:
-      notify([&](auto& h) { h.onUserOffline(event.uid, event.reason); });
-      break;
-    default:
-      break;
+    case Kind::MuteAudio: notify([&](auto& h) { h.onUserMuteAudio(event.uid, event.muted); }); break;
+    case Kind::MuteVideo: notify([&](auto& h) { h.onUserMuteVideo(event.uid, event.muted); }); break;
+    case Kind::Leave: notify([&](auto& h) { h.onUserOffline(event.uid, event.reason); }); break;
+    default: break;
   }
 }
 
@@ -449,8 +435,7 @@ std::vector<sdk::DeviceEntry> SimEngine::devices(sdk::DeviceKind kind) {
       return {{"Simulated microphone", "sim-mic-0"}, {"Simulated headset microphone", "sim-mic-1"}};
     case sdk::DeviceKind::Speaker:
       return {{"Simulated speakers", "sim-speaker-0"}, {"Simulated headphones", "sim-speaker-1"}};
-    case sdk::DeviceKind::Camera:
-      return {{"Simulated camera", "sim-camera-0"}};
+    case sdk::DeviceKind::Camera: return {{"Simulated camera", "sim-camera-0"}};
   }
   return {};
 }

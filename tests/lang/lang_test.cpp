@@ -2,10 +2,10 @@
 // tests change Language.ini there, so they run one at a time.
 #include "lang/lang.h"
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
-
-#include <gtest/gtest.h>
 
 #include "platform/paths.h"
 
@@ -46,8 +46,8 @@ TEST_F(LangTest, WithoutLanguageIniEnglishIsUsedThenTheIniSwitchesAtTheNextLooku
 }
 
 TEST_F(LangTest, EveryModuleCarriesEveryKey) {
-  const char* keys[] = {"IDS_DEVICE_BTNTEST", "IDS_DEVICE_BTNTESTOFF", "IDS_DEVICE_CANCEL",  "IDS_DEVICE_CONFIRM",
-                        "IDS_DEVICE_AUDIOIN", "IDS_DEVICE_AUDIOOUT",   "IDS_DEVICE_CAMERA",  "IDS_DEVICE_VOLUME",
+  const char* keys[] = {"IDS_DEVICE_BTNTEST", "IDS_DEVICE_BTNTESTOFF", "IDS_DEVICE_CANCEL",   "IDS_DEVICE_CONFIRM",
+                        "IDS_DEVICE_AUDIOIN", "IDS_DEVICE_AUDIOOUT",   "IDS_DEVICE_CAMERA",   "IDS_DEVICE_VOLUME",
                         "IDS_VIDEO_MOREINFO", "IDS_VIDEO_MOREDEVICE",  "IDS_VIDEO_MOREFILTER"};
   for (const char* module : {"english.dll", "german.dll"}) {
     WriteIni(QStringLiteral("[language]\ncurrent=%1\n").arg(QLatin1String(module)));

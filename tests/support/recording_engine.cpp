@@ -276,11 +276,8 @@ int RecordingEngine::queryInterface(int iid, void** inter) {
     case rtc::QUELVO_IID_RTC_ENGINE_PARAMETER:
       *inter = static_cast<rtc::IRtcEngineParameter*>(new Parameters(*this));
       break;
-    case rtc::QUELVO_IID_MEDIA_ENGINE:
-      *inter = static_cast<media::IMediaEngine*>(new Media(*this));
-      break;
-    default:
-      return rtc::ERR_NOT_SUPPORTED;
+    case rtc::QUELVO_IID_MEDIA_ENGINE: *inter = static_cast<media::IMediaEngine*>(new Media(*this)); break;
+    default: return rtc::ERR_NOT_SUPPORTED;
   }
   return 0;
 }

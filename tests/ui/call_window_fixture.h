@@ -1,9 +1,9 @@
 // A call window running modally against a recording engine: RunCall lets a test act while it runs.
 #pragma once
 
-#include <QTimer>
-
 #include <gtest/gtest.h>
+
+#include <QTimer>
 
 #include "callwindow/command_ids.h"
 #include "callwindow/video_dlg.h"

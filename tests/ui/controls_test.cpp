@@ -1,7 +1,6 @@
-#include <QTest>
-
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <vector>
 
 #include "controls/button.h"
@@ -13,8 +12,8 @@
 
 namespace {
 
-using platform::RGB;
 using platform::Rect;
+using platform::RGB;
 using testing_support::RecordingWindow;
 
 QColor PixelOf(QWidget& widget, int x, int y) { return widget.grab().toImage().pixelColor(x, y); }

@@ -1,7 +1,5 @@
 #include "callwindow/video_dlg.h"
 
-#include "ui/call_window_fixture.h"
-
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -10,6 +8,7 @@
 #include "engine/engine_facade.h"
 #include "support/pump.h"
 #include "support/recording_engine.h"
+#include "ui/call_window_fixture.h"
 
 namespace {
 

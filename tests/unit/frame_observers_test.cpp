@@ -16,8 +16,8 @@ TEST(FrameObserversTest, TheGreyFilterSetsHalfTheChromaRowsTo128) {
   };
   for (Case c : {Case{480, 320, 76800}, Case{481, 320, 76960}}) {
     std::vector<std::uint8_t> y(640 * 482, 50), u(320 * 242, 7), v(320 * 242, 9);
-    quelvo::media::IVideoFrameObserver::VideoFrame frame{640, c.height, 640, c.uStride, 320, y.data(), u.data(),
-                                                        v.data(), 0, 0};
+    quelvo::media::IVideoFrameObserver::VideoFrame frame{640,      c.height, 640,      c.uStride, 320,
+                                                         y.data(), u.data(), v.data(), 0,         0};
     EXPECT_TRUE(VideoFrameObserver().onCaptureVideoFrame(frame));
     EXPECT_EQ(std::count(u.begin(), u.end(), 128), static_cast<long>(c.filled)) << "height " << c.height;
     EXPECT_EQ(std::count(v.begin(), v.end(), 128), static_cast<long>(c.filled));
@@ -30,11 +30,10 @@ TEST(FrameObserversTest, TheSwitchRegistersBothObserversAndReleasesTheMediaEngin
   CQVEngineObject::ReplaceEngineForTesting(&engine);
   RegisterFrameObservers(true);
   RegisterFrameObservers(false);
-  EXPECT_EQ(engine.calls(), (std::vector<std::string>{
-                                "queryInterface(4)", "media.registerAudioFrameObserver(observer)",
-                                "media.registerVideoFrameObserver(observer)", "media.release()", "queryInterface(4)",
-                                "media.registerAudioFrameObserver(null)", "media.registerVideoFrameObserver(null)",
-                                "media.release()"}));
+  EXPECT_EQ(engine.calls(), (std::vector<std::string>{"queryInterface(4)", "media.registerAudioFrameObserver(observer)",
+                                                      "media.registerVideoFrameObserver(observer)", "media.release()",
+                                                      "queryInterface(4)", "media.registerAudioFrameObserver(null)",
+                                                      "media.registerVideoFrameObserver(null)", "media.release()"}));
   engine.refuseInterface(quelvo::rtc::QUELVO_IID_MEDIA_ENGINE);
   engine.clearCalls();
   RegisterFrameObservers(true);

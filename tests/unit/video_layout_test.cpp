@@ -79,31 +79,61 @@ TEST_P(PlanTest, PlacesEverySurface) {
   const PlanCase& c = GetParam();
   Rect area = VideoArea(960, 720, false);
   Plan plan = PlanLayout(c.mode, c.users, c.uids, c.large, area, SmallArea(area, false));
-  for (int i = 0; i < kSurfaceCount; ++i) EXPECT_EQ(Describe(plan[static_cast<std::size_t>(i)]), c.expected[static_cast<std::size_t>(i)]) << "surface " << i;
+  for (int i = 0; i < kSurfaceCount; ++i)
+    EXPECT_EQ(Describe(plan[static_cast<std::size_t>(i)]), c.expected[static_cast<std::size_t>(i)]) << "surface " << i;
 }
 
+// clang-format off: one case a row, its five surfaces below it
 INSTANTIATE_TEST_SUITE_P(
     Layouts, PlanTest,
-    testing::Values(
-        PlanCase{"NobodyLocalFills", kSingle, 0, {0, 0, 0, 0}, kRemote0,
-                 {"hidden", "hidden", "hidden", "hidden", "window 0,24 960x624 large"}},
-        PlanCase{"OneUserLocalSmallInsideRemote0", kSingle, 1, {7, 0, 0, 0}, kRemote0,
-                 {"window 0,24 960x624 large", "hidden", "hidden", "hidden", "surface0 754,34 192x144"}},
-        PlanCase{"TwoUsersLocalBottomLeft", kGrid, 2, {7, 9, 0, 0}, kRemote0,
-                 {"window 0,24 480x312", "window 480,24 480x312", "hidden", "window 480,336 480x312",
-                  "window 0,336 480x312"}},
-        PlanCase{"ThreeUsersLocalBottomRight", kGrid, 3, {7, 9, 11, 0}, kRemote0,
-                 {"window 0,24 480x312", "window 480,24 480x312", "window 0,336 480x312", "hidden",
-                  "window 480,336 480x312"}},
-        PlanCase{"FourUsersRemote0Large", kLargeView, 4, {1, 2, 3, 4}, kRemote0,
-                 {"window 0,24 960x624 large", "surface0 282,40 192x144", "surface0 486,40 192x144",
-                  "surface0 690,40 192x144", "surface0 78,40 192x144"}},
-        PlanCase{"RemoteTwoLargeLocalTakesItsPlace", kLargeView, 4, {1, 2, 3, 4}, kRemote2,
-                 {"surface2 78,40 192x144", "surface2 282,40 192x144", "window 0,24 960x624 large",
-                  "surface2 690,40 192x144", "surface2 486,40 192x144"}},
-        PlanCase{"LocalLargeRowOfUsersOnly", kLargeView, 2, {1, 2, 0, 0}, kLocal,
-                 {"surface4 78,40 192x144", "surface4 282,40 192x144", "hidden", "hidden",
-                  "window 0,24 960x624 large"}}),
+    testing::Values(PlanCase{"NobodyLocalFills",
+                             kSingle,
+                             0,
+                             {0, 0, 0, 0},
+                             kRemote0,
+                             {"hidden", "hidden", "hidden", "hidden", "window 0,24 960x624 large"}},
+                    PlanCase{"OneUserLocalSmallInsideRemote0",
+                             kSingle,
+                             1,
+                             {7, 0, 0, 0},
+                             kRemote0,
+                             {"window 0,24 960x624 large", "hidden", "hidden", "hidden", "surface0 754,34 192x144"}},
+                    PlanCase{"TwoUsersLocalBottomLeft",
+                             kGrid,
+                             2,
+                             {7, 9, 0, 0},
+                             kRemote0,
+                             {"window 0,24 480x312", "window 480,24 480x312", "hidden", "window 480,336 480x312",
+                              "window 0,336 480x312"}},
+                    PlanCase{"ThreeUsersLocalBottomRight",
+                             kGrid,
+                             3,
+                             {7, 9, 11, 0},
+                             kRemote0,
+                             {"window 0,24 480x312", "window 480,24 480x312", "window 0,336 480x312", "hidden",
+                              "window 480,336 480x312"}},
+                    PlanCase{"FourUsersRemote0Large",
+                             kLargeView,
+                             4,
+                             {1, 2, 3, 4},
+                             kRemote0,
+                             {"window 0,24 960x624 large", "surface0 282,40 192x144", "surface0 486,40 192x144",
+                              "surface0 690,40 192x144", "surface0 78,40 192x144"}},
+                    PlanCase{"RemoteTwoLargeLocalTakesItsPlace",
+                             kLargeView,
+                             4,
+                             {1, 2, 3, 4},
+                             kRemote2,
+                             {"surface2 78,40 192x144", "surface2 282,40 192x144", "window 0,24 960x624 large",
+                              "surface2 690,40 192x144", "surface2 486,40 192x144"}},
+                    PlanCase{"LocalLargeRowOfUsersOnly",
+                             kLargeView,
+                             2,
+                             {1, 2, 0, 0},
+                             kLocal,
+                             {"surface4 78,40 192x144", "surface4 282,40 192x144", "hidden", "hidden",
+                              "window 0,24 960x624 large"}}),
     [](const testing::TestParamInfo<PlanCase>& info) { return std::string(info.param.name); });
+// clang-format on
 
 }  // namespace

@@ -66,32 +66,15 @@ struct VideoProfileSize {
 // The size and rate of a profile; false for a value that is not in the table.
 inline bool videoProfileSize(int profile, VideoProfileSize& out) {
   switch (profile) {
-    case VIDEO_PROFILE_120P:
-      out = {160, 120, 15};
-      return true;
-    case VIDEO_PROFILE_180P:
-      out = {320, 180, 15};
-      return true;
-    case VIDEO_PROFILE_240P:
-      out = {320, 240, 15};
-      return true;
-    case VIDEO_PROFILE_360P:
-      out = {640, 360, 15};
-      return true;
-    case VIDEO_PROFILE_480P:
-      out = {640, 480, 15};
-      return true;
-    case VIDEO_PROFILE_480P_30:
-      out = {640, 480, 30};
-      return true;
-    case VIDEO_PROFILE_720P:
-      out = {1280, 720, 15};
-      return true;
-    case VIDEO_PROFILE_720P_30:
-      out = {1280, 720, 30};
-      return true;
-    default:
-      return false;
+    case VIDEO_PROFILE_120P: out = {160, 120, 15}; return true;
+    case VIDEO_PROFILE_180P: out = {320, 180, 15}; return true;
+    case VIDEO_PROFILE_240P: out = {320, 240, 15}; return true;
+    case VIDEO_PROFILE_360P: out = {640, 360, 15}; return true;
+    case VIDEO_PROFILE_480P: out = {640, 480, 15}; return true;
+    case VIDEO_PROFILE_480P_30: out = {640, 480, 30}; return true;
+    case VIDEO_PROFILE_720P: out = {1280, 720, 15}; return true;
+    case VIDEO_PROFILE_720P_30: out = {1280, 720, 30}; return true;
+    default: return false;
   }
 }
 
