@@ -13,7 +13,7 @@
 #include "controls/frame_converter.h"
 #include "live/live_engine.h"
 #include "measure.h"
-#include "quelvo/video_view.h"
+#include "quelvo/video_sink.h"
 
 namespace {
 

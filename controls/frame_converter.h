@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "quelvo/video_view.h"
+#include "quelvo/video_sink.h"
 
 struct ConvertedFrame {
   QImage image;  // ARGB, already at its size on the view

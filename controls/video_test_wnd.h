@@ -2,7 +2,7 @@
 // of 3-pixel segments on each side.
 #pragma once
 
-#include "controls/video_view.h"
+#include "controls/render_window.h"
 
 class CQVVideoTestWnd : public platform::Window {
  public:
@@ -12,7 +12,7 @@ class CQVVideoTestWnd : public platform::Window {
   // A level outside 0 to the full scale shows as 0.
   void SetVolume(int level);
   int GetVolume() const { return level_; }
-  CQVVideoView& GetPreviewWindow() { return preview_; }
+  CQVRenderWindow& GetPreviewWindow() { return preview_; }
 
  protected:
   void OnCreate() override;
@@ -20,7 +20,7 @@ class CQVVideoTestWnd : public platform::Window {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  CQVVideoView preview_;
+  CQVRenderWindow preview_;
   int fullScale_ = 255;
   int level_ = 0;
 };

@@ -8,7 +8,7 @@
 using namespace platform;
 
 void CQVVideoWnd::OnCreate() {
-  CQVVideoView::OnCreate();
+  CQVRenderWindow::OnCreate();
   info_.Create(this, Rect{0, 0, CQVInfoWnd::kWidth, CQVInfoWnd::kHeight}, static_cast<UINT>(-1), true);
   PlaceOverlay();
 }
@@ -56,7 +56,7 @@ void CQVVideoWnd::PlaceOverlay() {
 }
 
 void CQVVideoWnd::resizeEvent(QResizeEvent* event) {
-  CQVVideoView::resizeEvent(event);
+  CQVRenderWindow::resizeEvent(event);
   PlaceOverlay();
 }
 
@@ -90,7 +90,7 @@ void CQVVideoWnd::mousePressEvent(QMouseEvent* event) {
   } else if (event->button() == Qt::RightButton) {
     NotifyParent(QVMSG_VIDEO_TOGGLE_LARGE);
   }
-  CQVVideoView::mousePressEvent(event);
+  CQVRenderWindow::mousePressEvent(event);
 }
 
 void CQVVideoWnd::mouseDoubleClickEvent(QMouseEvent* event) {

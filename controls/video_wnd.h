@@ -3,11 +3,11 @@
 #pragma once
 
 #include "controls/info_wnd.h"
-#include "controls/video_view.h"
+#include "controls/render_window.h"
 #include "controls/window_messages.h"
 #include "platform/picture.h"
 
-class CQVVideoWnd : public CQVVideoView {
+class CQVVideoWnd : public CQVRenderWindow {
  public:
   bool SetPlaceholderImage(int bitmapId, int width, int height, platform::COLORREF maskColor);
   void SetBackgroundColor(platform::COLORREF color);

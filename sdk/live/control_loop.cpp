@@ -1,4 +1,4 @@
-#include "control_loop.h"
+#include "live/control_loop.h"
 
 #include <condition_variable>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "live_engine.h"
+#include "live/live_engine.h"
 
 #include <gst/gst.h>
 
@@ -10,8 +10,8 @@
 
 #include "common/engine_interfaces.h"
 #include "common/steady_clock.h"
-#include "quelvo/video_view.h"
-#include "screen_source.h"
+#include "live/media/screen_source.h"
+#include "quelvo/video_sink.h"
 
 namespace quelvo::live {
 namespace {

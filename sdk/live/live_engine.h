@@ -14,16 +14,16 @@
 #include <mutex>
 #include <string>
 
-#include "channel.h"
 #include "common/canvas_table.h"
 #include "common/device_managers.h"
 #include "common/engine_log.h"
 #include "common/engine_parameters.h"
 #include "common/media_engine.h"
-#include "control_loop.h"
-#include "device_catalogue.h"
-#include "device_tests.h"
-#include "local_video.h"
+#include "live/call/channel.h"
+#include "live/control_loop.h"
+#include "live/media/device_catalogue.h"
+#include "live/media/device_tests.h"
+#include "live/media/local_video.h"
 #include "quelvo/media.h"
 #include "quelvo/rtc_engine.h"
 

@@ -6,7 +6,7 @@
 
 #include "quelvo/media.h"
 #include "quelvo/rtc_base.h"
-#include "quelvo/video_view.h"
+#include "quelvo/video_sink.h"
 
 namespace quelvo::sim {
 

@@ -1,6 +1,6 @@
 // The signalling session against a scripted server on loopback (no media): what it does with
 // messages that are malformed, unexpected or for nobody, and with a connection that closes.
-#include "live/janus_session.h"
+#include "live/signalling/janus_session.h"
 
 #include <gtest/gtest.h>
 #include <libsoup/soup.h>
@@ -15,7 +15,7 @@
 
 #include "engine/live_helpers.h"
 #include "live/control_loop.h"
-#include "live/json_message.h"
+#include "live/signalling/json_message.h"
 
 namespace {
 

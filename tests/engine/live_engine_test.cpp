@@ -17,7 +17,7 @@
 
 #include "engine/event_log.h"
 #include "engine/live_helpers.h"
-#include "quelvo/video_view.h"
+#include "quelvo/video_sink.h"
 #include "support/coloured_window.h"
 #include "support/pulse_server.h"
 #include "support/xvfb_server.h"

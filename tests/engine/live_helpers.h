@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "quelvo/rtc_engine.h"
-#include "quelvo/video_view.h"
+#include "quelvo/video_sink.h"
 
 namespace testing_support {
 

@@ -11,7 +11,7 @@
 #include <mutex>
 
 #include "event_log.h"
-#include "quelvo/video_view.h"
+#include "quelvo/video_sink.h"
 
 namespace {
 

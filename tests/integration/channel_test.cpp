@@ -20,10 +20,10 @@
 
 #include "engine/event_log.h"
 #include "engine/live_helpers.h"
-#include "live/channel_room.h"
+#include "live/call/channel_room.h"
 #include "live/control_loop.h"
-#include "live/janus_session.h"
 #include "live/live_engine.h"
+#include "live/signalling/janus_session.h"
 #include "support/janus_server.h"
 #include "support/xvfb_server.h"
 

@@ -6,7 +6,7 @@
 #include "controls/button.h"
 #include "controls/video_test_wnd.h"
 #include "controls/video_wnd.h"
-#include "quelvo/video_view.h"
+#include "quelvo/video_sink.h"
 #include "support/pump.h"
 #include "support/recording_window.h"
 

@@ -1,5 +1,5 @@
 // When chat texts go out, and who is told they missed one.
-#include "live/text_queue.h"
+#include "live/call/text_queue.h"
 
 #include <gtest/gtest.h>
 

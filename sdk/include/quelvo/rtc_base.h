@@ -23,7 +23,7 @@ class IString {
 namespace rtc {
 
 using uid_t = unsigned int;
-// A render target: the handle of a view registered with the video view registry (video_view.h).
+// A render target: the handle of a view registered as a video sink (video_sink.h).
 using view_t = std::uintptr_t;
 
 // Results: 0 means accepted; every other value is a refusal with one of these reasons.

@@ -1,4 +1,4 @@
-#include "video_view.h"
+#include "controls/render_window.h"
 
 #include <QPainter>
 #include <QResizeEvent>
@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "controls/frame_converter.h"
-#include "quelvo/video_view.h"
+#include "quelvo/video_sink.h"
 
 // Receives frames on engine threads: converts each for the view's size and keeps the newest.
 class ViewSink final : public quelvo::media::IVideoSink {
@@ -61,46 +61,47 @@ class ViewSink final : public quelvo::media::IVideoSink {
   bool posted_ = false;
 };
 
-CQVVideoView::CQVVideoView() = default;
+CQVRenderWindow::CQVRenderWindow() = default;
 
-CQVVideoView::~CQVVideoView() { DestroyWindow(); }
+CQVRenderWindow::~CQVRenderWindow() { DestroyWindow(); }
 
-void CQVVideoView::OnCreate() {
+void CQVRenderWindow::OnCreate() {
   sink_ = std::make_shared<ViewSink>(GetSafeHwnd());
   sink_->SetViewSize(size());
   quelvo::media::registerVideoSink(GetSafeHwnd(), sink_);
 }
 
-void CQVVideoView::OnDestroy() {
+void CQVRenderWindow::OnDestroy() {
   quelvo::media::unregisterVideoSink(GetSafeHwnd());
   sink_.reset();
 }
 
-void CQVVideoView::ClearVideo() {
+void CQVRenderWindow::ClearVideo() {
   if (sink_) sink_->Clear();
   update();
 }
 
-bool CQVVideoView::HasVideo() const { return sink_ && !sink_->Newest().image.isNull(); }
+bool CQVRenderWindow::HasVideo() const { return sink_ && !sink_->Newest().image.isNull(); }
 
-platform::LRESULT CQVVideoView::WindowProc(platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam) {
+platform::LRESULT CQVRenderWindow::WindowProc(platform::UINT message, platform::WPARAM wParam,
+                                              platform::LPARAM lParam) {
   if (message != QVMSG_VIDEO_FRAME_READY) return Window::WindowProc(message, wParam, lParam);
   if (sink_) sink_->Delivered();
   update();
   return 0;
 }
 
-void CQVVideoView::resizeEvent(QResizeEvent* event) {
+void CQVRenderWindow::resizeEvent(QResizeEvent* event) {
   Window::resizeEvent(event);
   if (sink_) sink_->SetViewSize(event->size());
 }
 
-void CQVVideoView::paintEvent(QPaintEvent*) {
+void CQVRenderWindow::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   if (!PaintVideo(painter)) painter.fillRect(rect(), Qt::black);
 }
 
-bool CQVVideoView::PaintVideo(QPainter& painter) {
+bool CQVRenderWindow::PaintVideo(QPainter& painter) {
   if (!sink_) return false;
   ConvertedFrame frame = sink_->Newest();
   if (frame.image.isNull()) return false;

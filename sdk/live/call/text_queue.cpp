@@ -1,4 +1,4 @@
-#include "text_queue.h"
+#include "live/call/text_queue.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "element_swap.h"
+#include "live/media/element_swap.h"
 
 #include <string>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "audio_tap.h"
+#include "live/media/audio_tap.h"
 
 #include <gst/audio/audio.h>
 

@@ -1,9 +1,9 @@
-#include "local_video.h"
+#include "live/media/local_video.h"
 
 #include <gst/app/gstappsink.h>
 
 #include "common/steady_clock.h"
-#include "i420_sample.h"
+#include "live/media/i420_sample.h"
 
 namespace quelvo::live {
 

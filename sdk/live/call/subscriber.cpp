@@ -1,12 +1,12 @@
-#include "subscriber.h"
+#include "live/call/subscriber.h"
 
 #include <gst/app/gstappsink.h>
 #define GST_USE_UNSTABLE_API
 #include <gst/webrtc/webrtc.h>
 
-#include "element_swap.h"
-#include "i420_sample.h"
-#include "volume_gain.h"
+#include "live/media/element_swap.h"
+#include "live/media/i420_sample.h"
+#include "live/media/volume_gain.h"
 
 namespace quelvo::live {
 

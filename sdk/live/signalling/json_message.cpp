@@ -1,4 +1,4 @@
-#include "json_message.h"
+#include "live/signalling/json_message.h"
 
 namespace quelvo::live {
 

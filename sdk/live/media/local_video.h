@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "live/media/watched_pipeline.h"
 #include "quelvo/media.h"
-#include "watched_pipeline.h"
 
 namespace quelvo::live {
 

@@ -1,13 +1,13 @@
-#include "publisher.h"
+#include "live/call/publisher.h"
 
 #define GST_USE_UNSTABLE_API
 #include <gst/webrtc/webrtc.h>
 
 #include <string>
 
-#include "element_swap.h"
-#include "i420_sample.h"
-#include "volume_gain.h"
+#include "live/media/element_swap.h"
+#include "live/media/i420_sample.h"
+#include "live/media/volume_gain.h"
 
 namespace quelvo::live {
 bool Publisher::start(const Settings& settings, AudioTap recorded, WebRtcPeer::ChannelHandlers channel,

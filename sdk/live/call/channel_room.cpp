@@ -1,4 +1,4 @@
-#include "channel_room.h"
+#include "live/call/channel_room.h"
 
 #include <glib.h>
 

@@ -1,4 +1,4 @@
-#include "device_catalogue.h"
+#include "live/media/device_catalogue.h"
 
 namespace quelvo::live {
 

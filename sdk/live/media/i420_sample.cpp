@@ -1,4 +1,4 @@
-#include "i420_sample.h"
+#include "live/media/i420_sample.h"
 
 #include <gst/video/video.h>
 

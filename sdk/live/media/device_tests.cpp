@@ -1,11 +1,11 @@
 // The level element still reports its channels in a GValueArray, which GLib has deprecated.
 #define GLIB_DISABLE_DEPRECATION_WARNINGS
-#include "device_tests.h"
+#include "live/media/device_tests.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "volume_gain.h"
+#include "live/media/volume_gain.h"
 
 namespace quelvo::live {
 namespace {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "common/engine_log.h"
-#include "control_loop.h"
-#include "watched_pipeline.h"
+#include "live/control_loop.h"
+#include "live/media/watched_pipeline.h"
 
 namespace quelvo::live {
 

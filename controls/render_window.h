@@ -1,4 +1,4 @@
-// CQVVideoView: a window that shows what an engine renders to its window handle.
+// CQVRenderWindow: a window that shows what an engine renders to its window handle.
 //
 // Frames arrive on an engine thread; each is converted and scaled there for the window's current
 // size, only the newest is kept, and a repaint is posted to the window, which draws it on the UI
@@ -15,10 +15,10 @@ class ViewSink;
 // Posted by a view's sink to its window when a new frame is ready.
 constexpr platform::UINT QVMSG_VIDEO_FRAME_READY = platform::WM_USER + 310;
 
-class CQVVideoView : public platform::Window {
+class CQVRenderWindow : public platform::Window {
  public:
-  CQVVideoView();
-  ~CQVVideoView() override;
+  CQVRenderWindow();
+  ~CQVRenderWindow() override;
 
   // Forgets the last frame (the window shows no video until the next one).
   void ClearVideo();

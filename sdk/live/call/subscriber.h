@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "audio_tap.h"
+#include "live/call/webrtc_peer.h"
+#include "live/media/audio_tap.h"
 #include "quelvo/media.h"
-#include "webrtc_peer.h"
 
 namespace quelvo::live {
 

@@ -1,4 +1,4 @@
-#include "webrtc_peer.h"
+#include "live/call/webrtc_peer.h"
 
 #define GST_USE_UNSTABLE_API
 #include <gst/sdp/sdp.h>

@@ -16,12 +16,12 @@
 #include <utility>
 #include <vector>
 
-#include "channel_room.h"
-#include "janus_session.h"
-#include "publisher.h"
+#include "live/call/channel_room.h"
+#include "live/call/publisher.h"
+#include "live/call/subscriber.h"
+#include "live/call/text_queue.h"
+#include "live/signalling/janus_session.h"
 #include "quelvo/rtc_engine.h"
-#include "subscriber.h"
-#include "text_queue.h"
 
 namespace quelvo::live {
 

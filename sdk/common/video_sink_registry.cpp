@@ -1,7 +1,7 @@
-#include "quelvo/video_view.h"
-
 #include <map>
 #include <mutex>
+
+#include "quelvo/video_sink.h"
 
 namespace quelvo::media {
 namespace {

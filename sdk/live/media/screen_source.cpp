@@ -1,4 +1,4 @@
-#include "screen_source.h"
+#include "live/media/screen_source.h"
 
 #include <mutex>
 

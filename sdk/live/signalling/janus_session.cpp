@@ -1,4 +1,4 @@
-#include "janus_session.h"
+#include "live/signalling/janus_session.h"
 
 #include <libsoup/soup.h>
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "watched_pipeline.h"
+#include "live/media/watched_pipeline.h"
 
 namespace quelvo::live {
 

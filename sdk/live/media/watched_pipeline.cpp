@@ -1,4 +1,4 @@
-#include "watched_pipeline.h"
+#include "live/media/watched_pipeline.h"
 
 namespace quelvo::live {
 

@@ -1,4 +1,4 @@
-#include "channel.h"
+#include "live/call/channel.h"
 
 #include <cerrno>
 #include <cstdlib>
