@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QPixmap>
 
+#include "app/res/resource_ids.h"
 #include "callwindow/command_ids.h"
 #include "callwindow/video_dlg.h"
 #include "engine/engine_facade.h"
@@ -27,10 +28,14 @@ struct ButtonSpec {
 
 // In the order they are styled: share, camera, microphone, speaker, full screen, hang-up, chat, More.
 constexpr ButtonSpec kButtons[] = {
-    {layout::kShare, cmd::ShareDesktopToggle, 172}, {layout::kCamera, cmd::Camera, 163},
-    {layout::kMicrophone, cmd::Microphone, 240},    {layout::kSpeaker, cmd::Speaker, 237},
-    {layout::kFullScreen, cmd::FullScreen, 164},    {layout::kHangUp, cmd::HangUp, 159},
-    {layout::kChat, cmd::ChatPanel, 198},           {layout::kMore, cmd::MoreMenu, 199},
+    {layout::kShare, cmd::ShareDesktopToggle, res::IDB_SHARE},
+    {layout::kCamera, cmd::Camera, res::IDB_CAMERA},
+    {layout::kMicrophone, cmd::Microphone, res::IDB_MICROPHONE},
+    {layout::kSpeaker, cmd::Speaker, res::IDB_SPEAKER},
+    {layout::kFullScreen, cmd::FullScreen, res::IDB_FULL_SCREEN},
+    {layout::kHangUp, cmd::HangUp, res::IDB_HANGUP},
+    {layout::kChat, cmd::ChatPanel, res::IDB_CHAT},
+    {layout::kMore, cmd::MoreMenu, res::IDB_MORE},
 };
 
 }  // namespace
@@ -71,20 +76,20 @@ void CVideoDlg::ToggleMicrophone() {
   CQVEngineObject* engineObject = CQVEngineObject::GetEngineObject();
   bool mute = !engineObject->IsLocalAudioMuted();
   engineObject->MuteLocalAudio(mute);
-  buttons_[layout::kMicrophone].SetImageStrip(mute ? 241 : 240, kMagenta);
+  buttons_[layout::kMicrophone].SetImageStrip(mute ? res::IDB_MICROPHONE_OFF : res::IDB_MICROPHONE, kMagenta);
 }
 
 void CVideoDlg::ToggleCamera() {
   CQVEngineObject* engineObject = CQVEngineObject::GetEngineObject();
   if (!engineObject->IsLocalVideoMuted()) {
     engineObject->MuteLocalVideo(true);
-    buttons_[layout::kCamera].SetImageStrip(196, kMagenta);
-    LocalSurface().SetPlaceholderImage(169, 96, 96, RGB(255, 255, 255));
+    buttons_[layout::kCamera].SetImageStrip(res::IDB_CAMERA_OFF, kMagenta);
+    LocalSurface().SetPlaceholderImage(res::IDB_PERSON, 96, 96, RGB(255, 255, 255));
     LocalSurface().ShowPlaceholder(true);
   } else {
     engineObject->EnableVideo();
     engineObject->MuteLocalVideo(false);
-    buttons_[layout::kCamera].SetImageStrip(163, kMagenta);
+    buttons_[layout::kCamera].SetImageStrip(res::IDB_CAMERA, kMagenta);
     LocalSurface().ShowPlaceholder(false);
   }
   RepaintLocalSurface();
@@ -94,7 +99,7 @@ void CVideoDlg::ToggleSpeaker() {
   CQVEngineObject* engineObject = CQVEngineObject::GetEngineObject();
   bool mute = !engineObject->IsAllRemoteAudioMuted();
   engineObject->MuteAllRemoteAudio(mute);
-  buttons_[layout::kSpeaker].SetImageStrip(mute ? 238 : 237, kMagenta);
+  buttons_[layout::kSpeaker].SetImageStrip(mute ? res::IDB_SPEAKER_OFF : res::IDB_SPEAKER, kMagenta);
 }
 
 void CVideoDlg::ToggleFullScreen() {
@@ -125,7 +130,7 @@ void CVideoDlg::ShareDesktop() {
   CQVEngineObject::GetEngineObject()->EnableScreenCapture(GetDesktopWindow(), true);
   buttons_[layout::kShare].SetStateOverride(CQVButton::kPressed);
   buttons_[layout::kShare].update();
-  LocalSurface().SetPlaceholderImage(207, 145, 145, RGB(255, 255, 255));
+  LocalSurface().SetPlaceholderImage(res::IDB_DESKTOP_SHARED, 145, 145, RGB(255, 255, 255));
   LocalSurface().ShowPlaceholder(true);
   RepaintLocalSurface();
 }

@@ -5,6 +5,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 
+#include "app/res/resource_ids.h"
 #include "callwindow/command_ids.h"
 #include "callwindow/launch_uid.h"
 #include "engine/engine_facade.h"
@@ -23,7 +24,8 @@ bool CVideoDlg::OnInitDialog() {
   CreateButtons();
   CreateSurfaces();
   StyleButtons();
-  for (int i = 0; i < 3; ++i) menuImages_[static_cast<std::size_t>(i)] = LoadBitmap(204 + i);
+  menuImages_ = {LoadBitmap(res::IDB_MENU_VIDEO_INFO), LoadBitmap(res::IDB_MENU_DEVICE),
+                 LoadBitmap(res::IDB_MENU_FILTER)};
 
   MoveWindow(Rect{0, 0, kWidth, kHeight}, true);
   OnSize(kWidth, kHeight);
@@ -90,10 +92,10 @@ void CVideoDlg::EndCall() {
   users_.Clear();
   CQVEngineObject* engineObject = CQVEngineObject::GetEngineObject();
   engineObject->MuteLocalVideo(false);
-  buttons_[layout::kCamera].SetImageStrip(163, RGB(255, 0, 255));
+  buttons_[layout::kCamera].SetImageStrip(res::IDB_CAMERA, RGB(255, 0, 255));
   engineObject->MuteLocalAudio(false);
   buttons_[layout::kMicrophone].SetStateOverride(0);
-  buttons_[layout::kMicrophone].SetImageStrip(240, RGB(255, 0, 255));
+  buttons_[layout::kMicrophone].SetImageStrip(res::IDB_MICROPHONE, RGB(255, 0, 255));
   engineObject->EnableScreenCapture(0, false);
   buttons_[layout::kShare].SetStateOverride(0);
   chat_.Clear();

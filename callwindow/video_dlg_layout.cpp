@@ -2,6 +2,7 @@
 // and the single, grid and large-view layouts.
 #include <QWindow>
 
+#include "app/res/resource_ids.h"
 #include "callwindow/command_ids.h"
 #include "callwindow/video_dlg.h"
 #include "engine/engine_facade.h"
@@ -14,7 +15,7 @@ void CVideoDlg::CreateSurfaces() {
     CQVVideoWnd& surface = surfaces_[static_cast<std::size_t>(i)];
     UINT id = i == layout::kLocal ? ctrl::LocalSurface : ctrl::RemoteSurface0 + static_cast<UINT>(i);
     surface.Create(this, Rect{0, 0, 1, 1}, id, true);
-    surface.SetPlaceholderImage(169, 96, 96, RGB(68, 68, 68));
+    surface.SetPlaceholderImage(res::IDB_PERSON, 96, 96, RGB(68, 68, 68));
     surface.SetBackgroundColor(RGB(88, 88, 88));
   }
   LocalSurface().SetUserId(0);
@@ -117,8 +118,9 @@ void CVideoDlg::ShowToolbar() {
   bool show = !fullScreen_;
   CQVEngineObject* engineObject = CQVEngineObject::GetEngineObject();
   // The microphone strip always tells whether the microphone is muted.
-  buttons_[layout::kMicrophone].SetImageStrip(engineObject->IsLocalAudioMuted() ? 241 : 240, RGB(38, 38, 38));
-  buttons_[layout::kHangUp].SetImageStrip(159, RGB(38, 38, 38));
+  buttons_[layout::kMicrophone].SetImageStrip(
+      engineObject->IsLocalAudioMuted() ? res::IDB_MICROPHONE_OFF : res::IDB_MICROPHONE, RGB(38, 38, 38));
+  buttons_[layout::kHangUp].SetImageStrip(res::IDB_HANGUP, RGB(38, 38, 38));
   for (CQVButton& button : buttons_) button.ShowWindow(show);
   LayoutToolbar(width(), height());
 }

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <functional>
 
+#include "app/res/resource_ids.h"
+
 namespace {
 
 const QColor kGround(38, 38, 38);
@@ -218,32 +220,32 @@ int main(int argc, char** argv) {
   QDir out(QString::fromLocal8Bit(argv[1]));
   out.mkpath(QStringLiteral("."));
   const std::vector<std::pair<int, QImage>> pictures = {
-      {159, Strip(kRedDiscs, {Handset})},
-      {163, Strip(kDiscs, {Camera})},
-      {196, Strip(kDiscs, {Camera}, true)},
-      {172, Strip(kDiscs, {Screen})},
-      {237, Strip(kDiscs, {Speaker, SpeakerWaves})},
-      {238, Strip(kDiscs, {Speaker, SpeakerCross})},
-      {240, Strip(kDiscs, {Microphone})},
-      {241, Strip(kDiscs, {Microphone}, true)},
-      {164, FullScreenStrip()},
-      {198, Strip(kDiscs, {ChatBubble})},
-      {199, Strip(kDiscs, {ThreeDots})},
-      {169, PersonPlaceholder()},
-      {207, DesktopSharingPlaceholder()},
-      {204, MenuImage([](QPainter& p) {
+      {res::IDB_HANGUP, Strip(kRedDiscs, {Handset})},
+      {res::IDB_CAMERA, Strip(kDiscs, {Camera})},
+      {res::IDB_CAMERA_OFF, Strip(kDiscs, {Camera}, true)},
+      {res::IDB_SHARE, Strip(kDiscs, {Screen})},
+      {res::IDB_SPEAKER, Strip(kDiscs, {Speaker, SpeakerWaves})},
+      {res::IDB_SPEAKER_OFF, Strip(kDiscs, {Speaker, SpeakerCross})},
+      {res::IDB_MICROPHONE, Strip(kDiscs, {Microphone})},
+      {res::IDB_MICROPHONE_OFF, Strip(kDiscs, {Microphone}, true)},
+      {res::IDB_FULL_SCREEN, FullScreenStrip()},
+      {res::IDB_CHAT, Strip(kDiscs, {ChatBubble})},
+      {res::IDB_MORE, Strip(kDiscs, {ThreeDots})},
+      {res::IDB_PERSON, PersonPlaceholder()},
+      {res::IDB_DESKTOP_SHARED, DesktopSharingPlaceholder()},
+      {res::IDB_MENU_VIDEO_INFO, MenuImage([](QPainter& p) {
          p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
          p.drawPoint(QPointF(8, 5));
          p.drawLine(QPointF(8, 7.5), QPointF(8, 11.5));
        })},
-      {205, MenuImage([](QPainter& p) {
+      {res::IDB_MENU_DEVICE, MenuImage([](QPainter& p) {
          for (int i = 0; i < 3; ++i) {
            p.drawLine(QPointF(2, 4 + 4 * i), QPointF(14, 4 + 4 * i));
            p.setBrush(QColor(110, 110, 110));
            p.drawEllipse(QPointF(i == 1 ? 10 : 5, 4 + 4 * i), 1.6, 1.6);
          }
        })},
-      {206, MenuImage([](QPainter& p) {
+      {res::IDB_MENU_FILTER, MenuImage([](QPainter& p) {
          p.drawEllipse(QRectF(1, 6, 6, 5));
          p.drawEllipse(QRectF(9, 6, 6, 5));
          p.drawLine(QPointF(7, 8), QPointF(9, 8));

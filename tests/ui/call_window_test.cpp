@@ -3,6 +3,7 @@
 #include <QMenu>
 #include <QTest>
 
+#include "app/res/resource_ids.h"
 #include "ui/call_window_fixture.h"
 
 namespace {
@@ -116,9 +117,9 @@ TEST_F(CallWindowTest, ToolbarTogglesFollowTheirBranchAndTheEngine) {
   RunCall([&] {
     engine.clearCalls();
     Command(cmd::Microphone);
-    EXPECT_EQ(dlg.ToolbarButton(layout::kMicrophone).ImageStripId(), 241);
+    EXPECT_EQ(dlg.ToolbarButton(layout::kMicrophone).ImageStripId(), res::IDB_MICROPHONE_OFF);
     Command(cmd::Microphone);
-    EXPECT_EQ(dlg.ToolbarButton(layout::kMicrophone).ImageStripId(), 240);
+    EXPECT_EQ(dlg.ToolbarButton(layout::kMicrophone).ImageStripId(), res::IDB_MICROPHONE);
     Command(cmd::Speaker);
     EXPECT_EQ(dlg.ToolbarButton(layout::kSpeaker).ImageStripId(), 238);
     EXPECT_EQ(engine.callsStartingWith("parameters.set"),
@@ -142,7 +143,7 @@ TEST_F(CallWindowTest, TheMicrophoneStripTellsTheTruthAfterALayoutSwitch) {
       Decoded(h, 1);
       Decoded(h, 2);
     });
-    EXPECT_EQ(dlg.ToolbarButton(layout::kMicrophone).ImageStripId(), 241);
+    EXPECT_EQ(dlg.ToolbarButton(layout::kMicrophone).ImageStripId(), res::IDB_MICROPHONE_OFF);
   });
 }
 

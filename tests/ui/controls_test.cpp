@@ -3,6 +3,7 @@
 #include <QTest>
 #include <vector>
 
+#include "app/res/resource_ids.h"
 #include "controls/button.h"
 #include "controls/video_test_wnd.h"
 #include "controls/video_wnd.h"
@@ -26,7 +27,7 @@ class ButtonTest : public testing::Test {
     button.Create(&parent, Rect{10, 10, 58, 58}, 109, true);
     button.SetBackColors(RGB(38, 38, 38), RGB(38, 38, 38), RGB(38, 38, 38), RGB(38, 38, 38));
     button.ShowBorder(false);
-    ASSERT_TRUE(button.SetImageStrip(163, RGB(38, 38, 38)));
+    ASSERT_TRUE(button.SetImageStrip(res::IDB_CAMERA, RGB(38, 38, 38)));
   }
   // A point on the disc above the symbol.
   QColor Disc() { return PixelOf(button, 24, 5); }
@@ -61,13 +62,13 @@ TEST_F(ButtonTest, AReleaseOutsideIsNoClick) {
 }
 
 TEST_F(ButtonTest, ASmallStripDrawsInTheTopLeftCorner) {
-  ASSERT_TRUE(button.SetImageStrip(164, RGB(38, 38, 38)));
+  ASSERT_TRUE(button.SetImageStrip(res::IDB_FULL_SCREEN, RGB(38, 38, 38)));
   button.SetBackColors(RGB(10, 20, 30), RGB(10, 20, 30), RGB(10, 20, 30), RGB(10, 20, 30));
   EXPECT_EQ(PixelOf(button, 40, 40), QColor(10, 20, 30)) << "outside the 24 x 24 frame: the background colour";
   EXPECT_EQ(PixelOf(button, 12, 12), QColor(10, 20, 30)) << "the frame's ground is masked";
   EXPECT_EQ(PixelOf(button, 3, 3), QColor(179, 179, 179)) << "the arrow's corner";
   EXPECT_FALSE(button.SetImageStrip(9999, RGB(38, 38, 38)));
-  EXPECT_EQ(button.ImageStripId(), 164) << "a picture that cannot be loaded keeps the frames";
+  EXPECT_EQ(button.ImageStripId(), res::IDB_FULL_SCREEN) << "a picture that cannot be loaded keeps the frames";
 }
 
 class SurfaceTest : public testing::Test {
@@ -83,11 +84,11 @@ class SurfaceTest : public testing::Test {
 };
 
 TEST_F(SurfaceTest, ThePlaceholderIsCentredAndItsMaskShowsTheBackground) {
-  ASSERT_TRUE(surface.SetPlaceholderImage(169, 96, 96, RGB(68, 68, 68)));
+  ASSERT_TRUE(surface.SetPlaceholderImage(res::IDB_PERSON, 96, 96, RGB(68, 68, 68)));
   EXPECT_EQ(PixelOf(surface, 53, 28), QColor(88, 88, 88)) << "the picture's corner is masked";
   EXPECT_EQ(PixelOf(surface, 100, 75), QColor(110, 110, 110)) << "the disc, centred";
   EXPECT_EQ(PixelOf(surface, 20, 75), QColor(88, 88, 88));
-  ASSERT_TRUE(surface.SetPlaceholderImage(169, 96, 96, RGB(255, 255, 255)));
+  ASSERT_TRUE(surface.SetPlaceholderImage(res::IDB_PERSON, 96, 96, RGB(255, 255, 255)));
   EXPECT_EQ(PixelOf(surface, 53, 28), QColor(68, 68, 68)) << "with a white mask the corner stays dark grey";
   surface.MoveWindow(Rect{0, 0, 50, 40});
   EXPECT_EQ(PixelOf(surface, 0, 0), QColor(68, 68, 68)) << "a picture larger than the surface starts at the top left";

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "app/res/resource_ids.h"
 #include "engine/engine_facade.h"
 #include "support/pump.h"
 #include "support/recording_engine.h"
@@ -179,7 +180,7 @@ TEST(WaveResourceTest, WritesTheTestSoundReplacingAnOldFile) {
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write(QByteArray(300000, 'z'));
   }
-  ASSERT_TRUE(CQVEngineObject::ExtractWaveResource(171, path));
+  ASSERT_TRUE(CQVEngineObject::ExtractWaveResource(res::IDR_TEST_SOUND, path));
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   QByteArray wave = file.readAll();
@@ -193,7 +194,7 @@ TEST(WaveResourceTest, WritesTheTestSoundReplacingAnOldFile) {
   EXPECT_EQ(u16(34), 16) << "bits per sample";
 
   EXPECT_FALSE(CQVEngineObject::ExtractWaveResource(999, dir.filePath(u"other.wav"_qs)));
-  EXPECT_FALSE(CQVEngineObject::ExtractWaveResource(171, dir.filePath(u"missing/test.wav"_qs)));
+  EXPECT_FALSE(CQVEngineObject::ExtractWaveResource(res::IDR_TEST_SOUND, dir.filePath(u"missing/test.wav"_qs)));
 }
 
 }  // namespace

@@ -1,0 +1,34 @@
+// The numbers of the program's resources: every other place names them from here. The build reads
+// this table too (app/CMakeLists.txt): it draws and embeds one bitmap for each IDB_ line and the
+// sound of IDR_TEST_SOUND, so a new picture is one new line below and one drawing in make_skin.
+// A plain table of numbers without includes, read by the call window and by the build's tools.
+#pragma once
+
+namespace res {
+
+// Toolbar picture strips: normal, hover, pressed and disabled side by side.
+constexpr int IDB_HANGUP = 159;
+constexpr int IDB_CAMERA = 163;
+constexpr int IDB_CAMERA_OFF = 196;
+constexpr int IDB_FULL_SCREEN = 164;
+constexpr int IDB_SHARE = 172;
+constexpr int IDB_CHAT = 198;
+constexpr int IDB_MORE = 199;
+constexpr int IDB_SPEAKER = 237;
+constexpr int IDB_SPEAKER_OFF = 238;
+constexpr int IDB_MICROPHONE = 240;
+constexpr int IDB_MICROPHONE_OFF = 241;
+
+// Placeholders a video surface shows without video.
+constexpr int IDB_PERSON = 169;
+constexpr int IDB_DESKTOP_SHARED = 207;
+
+// The More menu's item images, in the order of its items.
+constexpr int IDB_MENU_VIDEO_INFO = 204;
+constexpr int IDB_MENU_DEVICE = 205;
+constexpr int IDB_MENU_FILTER = 206;
+
+// The speaker test's sound (a WAVE file).
+constexpr int IDR_TEST_SOUND = 171;
+
+}  // namespace res
