@@ -7,13 +7,11 @@
 
 #include <memory>
 
+#include "platform/message_numbers.h"
 #include "platform/window.h"
 
 class QPainter;
 class ViewSink;
-
-// Posted by a view's sink to its window when a new frame is ready.
-constexpr platform::UINT QVMSG_VIDEO_FRAME_READY = platform::WM_USER + 310;
 
 class CQVRenderWindow : public platform::Window {
  public:

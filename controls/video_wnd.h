@@ -4,7 +4,7 @@
 
 #include "controls/info_wnd.h"
 #include "controls/render_window.h"
-#include "controls/window_messages.h"
+#include "platform/message_numbers.h"
 #include "platform/picture.h"
 
 class CQVVideoWnd : public CQVRenderWindow {

@@ -1,4 +1,4 @@
-// Engine events as window messages: their numbers and the records they carry.
+// Engine events as window messages: the records they carry (their numbers: platform/message_numbers.h).
 //
 // The event relay posts each event to its target window with the record's address as wParam. From
 // then on the message owns the record: it is freed with everything it points to after the window has
@@ -7,38 +7,12 @@
 
 #include <memory>
 
+#include "platform/message_numbers.h"
 #include "platform/win_types.h"
 #include "quelvo/rtc_events.h"
 
 using platform::UINT;
 using platform::WPARAM;
-
-// Engine events, posted: WM_USER + 0x200 + code.
-constexpr UINT QVMSG_ENGINE_EVENT_BASE = platform::WM_USER + 0x200;
-constexpr UINT QVMSG_JOIN_CHANNEL_SUCCESS = QVMSG_ENGINE_EVENT_BASE + 0x01;
-constexpr UINT QVMSG_REJOIN_CHANNEL_SUCCESS = QVMSG_ENGINE_EVENT_BASE + 0x02;
-constexpr UINT QVMSG_ERROR = QVMSG_ENGINE_EVENT_BASE + 0x03;
-constexpr UINT QVMSG_AUDIO_QUALITY = QVMSG_ENGINE_EVENT_BASE + 0x04;
-constexpr UINT QVMSG_AUDIO_VOLUME_INDICATION = QVMSG_ENGINE_EVENT_BASE + 0x08;
-constexpr UINT QVMSG_LEAVE_CHANNEL = QVMSG_ENGINE_EVENT_BASE + 0x09;
-constexpr UINT QVMSG_AUDIO_DEVICE_STATE_CHANGED = QVMSG_ENGINE_EVENT_BASE + 0x0C;
-constexpr UINT QVMSG_LASTMILE_QUALITY = QVMSG_ENGINE_EVENT_BASE + 0x0D;
-constexpr UINT QVMSG_FIRST_LOCAL_VIDEO_FRAME = QVMSG_ENGINE_EVENT_BASE + 0x0E;
-constexpr UINT QVMSG_FIRST_REMOTE_VIDEO_DECODED = QVMSG_ENGINE_EVENT_BASE + 0x0F;
-constexpr UINT QVMSG_FIRST_REMOTE_VIDEO_FRAME = QVMSG_ENGINE_EVENT_BASE + 0x10;
-constexpr UINT QVMSG_USER_JOINED = QVMSG_ENGINE_EVENT_BASE + 0x11;
-constexpr UINT QVMSG_USER_OFFLINE = QVMSG_ENGINE_EVENT_BASE + 0x12;
-constexpr UINT QVMSG_USER_MUTE_AUDIO = QVMSG_ENGINE_EVENT_BASE + 0x13;
-constexpr UINT QVMSG_USER_MUTE_VIDEO = QVMSG_ENGINE_EVENT_BASE + 0x14;
-constexpr UINT QVMSG_LOCAL_VIDEO_STATS = QVMSG_ENGINE_EVENT_BASE + 0x16;
-constexpr UINT QVMSG_REMOTE_VIDEO_STATS = QVMSG_ENGINE_EVENT_BASE + 0x17;
-constexpr UINT QVMSG_CAMERA_READY = QVMSG_ENGINE_EVENT_BASE + 0x18;
-constexpr UINT QVMSG_CONNECTION_LOST = QVMSG_ENGINE_EVENT_BASE + 0x19;
-constexpr UINT QVMSG_VIDEO_DEVICE_STATE_CHANGED = QVMSG_ENGINE_EVENT_BASE + 0x1B;
-constexpr UINT QVMSG_VIDEO_STOPPED = QVMSG_ENGINE_EVENT_BASE + 0x1C;
-constexpr UINT QVMSG_REFRESH_RECORDING_SERVICE_STATUS = QVMSG_ENGINE_EVENT_BASE + 0x1F;
-constexpr UINT QVMSG_API_CALL_EXECUTED = QVMSG_ENGINE_EVENT_BASE + 0x20;
-constexpr UINT QVMSG_STREAM_MESSAGE = QVMSG_ENGINE_EVENT_BASE + 0x21;
 
 // Records. A text is a zero-terminated copy (or none); a buffer is an exact copy without terminator.
 using QVText = std::unique_ptr<char[]>;
