@@ -4,6 +4,7 @@
 
 #include <glib.h>
 
+#include <cassert>
 #include <functional>
 #include <thread>
 
@@ -27,6 +28,8 @@ class ControlLoop {
   // Runs task on the control thread and waits for it (at once when already there).
   void runAndWait(const std::function<void()>& task);
   bool onLoopThread() const { return std::this_thread::get_id() == thread_.get_id(); }
+  // For methods whose contract is "control thread only": debug builds stop when it is broken.
+  void assertOnLoopThread() const { assert(onLoopThread()); }
 
  private:
   unsigned attach(GSource* source, std::function<bool()> task);

@@ -160,6 +160,7 @@ rtc::VideoProfileSize LiveEngine::profileSize() const {
 }
 
 bool LiveEngine::restartCapture() {
+  loop_.assertOnLoopThread();
   rtc::VideoProfileSize size = profileSize();
   std::string camera = sharedWindow_ ? "the shared window" : currentDevice(sdk::DeviceKind::Camera);
   std::string why;
@@ -208,6 +209,7 @@ void LiveEngine::onCapturedFrame(media::IVideoFrameObserver::VideoFrame& frame, 
 }
 
 void LiveEngine::updateCapture() {
+  loop_.assertOnLoopThread();
   bool wanted = previewing_ || channel_->inChannel();
   if (wanted == video_.running()) return;
   if (!wanted) {
@@ -379,6 +381,7 @@ void LiveEngine::stopScreenCapture() {
 }
 
 void LiveEngine::endScreenCapture(const std::string& why) {
+  loop_.assertOnLoopThread();
   log_.write("%s", why.c_str());
   sharedWindow_ = 0;
   if (watchdog_) loop_.cancel(watchdog_);

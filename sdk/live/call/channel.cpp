@@ -56,8 +56,8 @@ Channel::Channel(ControlLoop& loop, sdk::EngineLog& log, ChannelHost& host, Serv
 Channel::~Channel() { closeAll(); }
 
 WebRtcPeer::CandidateHandler Channel::trickleTo(JanusSession::Handle handle) {
-  return [this, handle, generation = std::weak_ptr<int>(generation_)](const std::string& candidate, unsigned mline) {
-    if (!generation.lock()) return;
+  return [this, handle, generation = generation_.witness()](const std::string& candidate, unsigned mline) {
+    if (!generation.alive()) return;
     if (candidate.empty())
       session_->trickleCompleted(handle);
     else
@@ -68,6 +68,7 @@ WebRtcPeer::CandidateHandler Channel::trickleTo(JanusSession::Handle handle) {
 int Channel::elapsedMs() const { return static_cast<int>((sdk::SteadyMicroseconds() - joinStartedUs_) / 1000); }
 
 void Channel::join(const std::string& appId, const std::string& channel, rtc::uid_t uid) {
+  loop_.assertOnLoopThread();
   closeAll();
   texts_.clear();
   channel_ = channel;
@@ -85,22 +86,22 @@ void Channel::join(const std::string& appId, const std::string& channel, rtc::ui
 
 void Channel::connect() {
   session_ = std::make_unique<JanusSession>(loop_, log_);
-  std::weak_ptr<int> generation = generation_;
+  Liveness::Witness generation = generation_.witness();
   session_->open(
       server_.url,
       [this, generation](bool ok, const std::string& why) {
-        if (!generation.lock()) return;
+        if (!generation.alive()) return;
         if (ok) return connected();
         fail(rtc::ERR_CONNECTION_FAILED, why);
       },
       [this, generation] {
-        if (generation.lock()) connectionLost();
+        if (generation.alive()) connectionLost();
       });
 }
 
 void Channel::connected() {
-  session_->attach([this, generation = std::weak_ptr<int>(generation_)](JanusSession::Handle handle) {
-    if (!generation.lock()) return;
+  session_->attach([this, generation = generation_.witness()](JanusSession::Handle handle) {
+    if (!generation.alive()) return;
     if (!handle) return fail(rtc::ERR_CONNECTION_FAILED, "the channel server offers no rooms");
     publisherHandle_ = handle;
     session_->onHandleEvents(handle, [this](JsonObject* message) { onPublisherEvent(message); });
@@ -111,8 +112,8 @@ void Channel::connected() {
 void Channel::roomMessage(JanusSession::Handle handle, JsonPtr body, JsonPtr jsep, bool waitForEvent,
                           std::function<void(JsonObject* data, JsonObject* jsep)> done) {
   session_->message(handle, std::move(body), std::move(jsep), waitForEvent,
-                    [done, generation = std::weak_ptr<int>(generation_)](JsonObject* answer) {
-                      if (!generation.lock()) return;
+                    [done, generation = generation_.witness()](JsonObject* answer) {
+                      if (!generation.alive()) return;
                       done(JsonChild(JsonChild(answer, "plugindata"), "data"), JsonChild(answer, "jsep"));
                     });
 }
@@ -291,8 +292,8 @@ void Channel::addParticipant(JsonObject* participant, bool publishing) {
 
 void Channel::subscribe(rtc::uid_t uid) {
   remotes_[uid].handle = -1;  // attaching
-  session_->attach([this, uid, generation = std::weak_ptr<int>(generation_)](JanusSession::Handle handle) {
-    if (!generation.lock()) return;
+  session_->attach([this, uid, generation = generation_.witness()](JanusSession::Handle handle) {
+    if (!generation.alive()) return;
     auto it = remotes_.find(uid);
     if (it == remotes_.end()) return;
     it->second.handle = handle;
@@ -334,8 +335,8 @@ void Channel::subscribed(rtc::uid_t uid, JsonObject* jsep) {
     bool firstDecoded = !counters->decoded.exchange(true);
     bool firstShown = shown && !counters->shown.exchange(true);
     if (firstDecoded || firstShown)
-      loop_.post([this, uid, width, height, firstDecoded, firstShown, generation = std::weak_ptr<int>(generation_)] {
-        if (!generation.lock() || !remotes_.count(uid)) return;
+      loop_.post([this, uid, width, height, firstDecoded, firstShown, generation = generation_.witness()] {
+        if (!generation.alive() || !remotes_.count(uid)) return;
         int elapsed = elapsedMs();
         if (firstDecoded) notify([&](auto& h) { h.onFirstRemoteVideoDecoded(uid, width, height, elapsed); });
         if (firstShown) notify([&](auto& h) { h.onFirstRemoteVideoFrame(uid, width, height, elapsed); });
@@ -441,6 +442,7 @@ void Channel::sendState() {
 }
 
 int Channel::sendText(const std::string& text) {
+  loop_.assertOnLoopThread();
   if (state_ == State::Idle) return rtc::ERR_NOT_IN_CHANNEL;
   texts_.push(text, sdk::SteadyMicroseconds());
   flushTexts();
@@ -490,6 +492,7 @@ void Channel::reportStats() {
 }
 
 bool Channel::sentVideoStats(rtc::LocalVideoStats& stats) {
+  loop_.assertOnLoopThread();
   if (!publisher_) return false;
   stats.sentBitrate = static_cast<int>(publisher_->takeSentVideoBytes() * 8 / 1000);
   stats.sentFrameRate = publisher_->takeSentFrames();
@@ -516,6 +519,7 @@ void Channel::retryLater() {
 }
 
 bool Channel::leave() {
+  loop_.assertOnLoopThread();
   if (state_ == State::Idle) return false;
   log_.write("leaving channel %s", channel_.c_str());
   dropTexts();
@@ -525,7 +529,7 @@ bool Channel::leave() {
 }
 
 void Channel::closeAll() {
-  generation_ = std::make_shared<int>(0);
+  generation_.renew();
   for (unsigned* timer : {&stateTimer_, &statsTimer_, &retryTimer_}) {
     if (*timer) loop_.cancel(*timer);
     *timer = 0;
@@ -548,32 +552,38 @@ void Channel::pushVideo(const media::IVideoFrameObserver::VideoFrame& frame) {
 }
 
 void Channel::setAudioMuted(bool muted) {
+  loop_.assertOnLoopThread();
   audioMuted_ = muted;
   if (publisher_) publisher_->setAudioMuted(muted);
   sendState();
 }
 
 void Channel::setVideoSent(bool sent) {
+  loop_.assertOnLoopThread();
   videoSent_ = sent;
   if (publisher_) publisher_->setVideoSent(sent);
   sendState();
 }
 
 void Channel::setMicrophoneVolume(int volume) {
+  loop_.assertOnLoopThread();
   if (publisher_) publisher_->setMicrophoneVolume(volume);
 }
 
 void Channel::microphoneChanged() {
+  loop_.assertOnLoopThread();
   if (publisher_ && !publisher_->setMicrophone(host_.createMicrophone()))
     log_.write("the new microphone cannot be used in the call");
 }
 
 void Channel::speakerChanged() {
+  loop_.assertOnLoopThread();
   for (auto& [uid, remote] : remotes_)
     if (remote.subscriber) remote.subscriber->setSpeaker(host_.createSpeaker());
 }
 
 void Channel::updatePlayback() {
+  loop_.assertOnLoopThread();
   for (auto& [uid, remote] : remotes_)
     if (remote.subscriber) remote.subscriber->setPlayback(host_.playbackVolume(), host_.playbackMuted());
 }

@@ -1,6 +1,6 @@
 // A call in one channel, on the channel server (Janus VideoRoom): joining (and rejoining after the
 // connection comes back), publishing the local media, one subscription per other user, the data stream,
-// the users' states, statistics. Runs on the control thread; frames come on streaming threads.
+// the users' states, statistics. Runs on the control thread (debug builds assert it); frames come on streaming threads.
 //
 // Between engines, each user's data channel carries chat texts as text messages and the user's state
 // as binary messages (a small JSON object, about once a second): its mutes and the users whose data it
@@ -20,6 +20,7 @@
 #include "live/call/publisher.h"
 #include "live/call/subscriber.h"
 #include "live/call/text_queue.h"
+#include "live/liveness.h"
 #include "live/signalling/janus_session.h"
 #include "quelvo/rtc_engine.h"
 
@@ -151,7 +152,7 @@ class Channel {
   bool audioMuted_ = false, videoSent_ = true;
   unsigned stateTimer_ = 0, statsTimer_ = 0, retryTimer_ = 0;
   std::int64_t lastStatsUs_ = 0;
-  std::shared_ptr<int> generation_ = std::make_shared<int>(0);  // replies of an earlier connection are dropped
+  Liveness generation_;  // replies of an earlier connection are dropped
 };
 
 // The uid a server participant id names; 0 when it names none.

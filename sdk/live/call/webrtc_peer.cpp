@@ -39,7 +39,7 @@ bool RestrictIce(GstElement* webrtc, const std::string& address) {
 // It may come after the peer has gone: it holds the peer's liveness token, not the peer.
 struct PromiseReply {
   ControlLoop& loop;
-  std::weak_ptr<int> alive;
+  Liveness::Witness alive;
   std::function<void(const GstStructure*)> done;
 };
 
@@ -49,16 +49,16 @@ void OnPromise(GstPromise* promise, gpointer data) {
       gst_promise_wait(promise) == GST_PROMISE_RESULT_REPLIED ? gst_promise_get_reply(promise) : nullptr;
   GstStructure* copy = answer ? gst_structure_copy(answer) : nullptr;
   reply->loop.post([alive = reply->alive, done = std::move(reply->done), copy] {
-    if (alive.lock()) done(copy);
+    if (alive.alive()) done(copy);
     if (copy) gst_structure_free(copy);
   });
   delete reply;
   gst_promise_unref(promise);
 }
 
-GstPromise* Promise(ControlLoop& loop, const std::shared_ptr<int>& alive,
-                    std::function<void(const GstStructure*)> done) {
-  return gst_promise_new_with_change_func(OnPromise, new PromiseReply{loop, alive, std::move(done)}, nullptr);
+GstPromise* Promise(ControlLoop& loop, const Liveness& liveness, std::function<void(const GstStructure*)> done) {
+  return gst_promise_new_with_change_func(OnPromise, new PromiseReply{loop, liveness.witness(), std::move(done)},
+                                          nullptr);
 }
 
 }  // namespace
@@ -67,13 +67,14 @@ WebRtcPeer::WebRtcPeer(ControlLoop& loop, sdk::EngineLog& log, std::string name)
     : loop_(loop), log_(log), name_(std::move(name)) {}
 
 void WebRtcPeer::onControl(std::function<void()> task) {
-  loop_.post([alive = std::weak_ptr<int>(alive_), task = std::move(task)] {
-    if (alive.lock()) task();
+  loop_.post([alive = liveness_.witness(), task = std::move(task)] {
+    if (alive.alive()) task();
   });
 }
 
 bool WebRtcPeer::start(GstElement* pipeline, const std::string& iceAddress, ChannelHandlers channelHandlers,
                        const std::function<void()>& prepare, CandidateHandler onCandidate, ErrorHandler onError) {
+  loop_.assertOnLoopThread();
   webrtc_ = gst_bin_get_by_name(GST_BIN(pipeline), "webrtc");
   if (!webrtc_ || !RestrictIce(webrtc_, iceAddress)) {
     log_.write("%s: ICE cannot be restricted to %s", name_.c_str(), iceAddress.c_str());
@@ -105,7 +106,8 @@ bool WebRtcPeer::start(GstElement* pipeline, const std::string& iceAddress, Chan
 }
 
 void WebRtcPeer::stop() {
-  alive_ = std::make_shared<int>(0);
+  loop_.assertOnLoopThread();
+  liveness_.renew();
   if (webrtc_) g_signal_handlers_disconnect_by_data(webrtc_, this);
   for (GObject* channel : watchedChannels_) {
     g_signal_handlers_disconnect_by_data(channel, this);
@@ -220,7 +222,7 @@ void WebRtcPeer::OnGatheringState(GObject* webrtc, GParamSpec*, gpointer data) {
 void WebRtcPeer::describe(const char* signal, const char* member, SdpHandler done) {
   GstElement* webrtc = webrtc_;
   g_signal_emit_by_name(
-      webrtc, signal, nullptr, Promise(loop_, alive_, [this, member, done](const GstStructure* reply) {
+      webrtc, signal, nullptr, Promise(loop_, liveness_, [this, member, done](const GstStructure* reply) {
         GstWebRTCSessionDescription* description = nullptr;
         if (reply) gst_structure_get(reply, member, GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &description, nullptr);
         if (!description) {
@@ -249,7 +251,7 @@ void WebRtcPeer::setRemote(const char* type, const std::string& sdp, std::functi
   GstWebRTCSDPType sdpType = std::string(type) == "offer" ? GST_WEBRTC_SDP_TYPE_OFFER : GST_WEBRTC_SDP_TYPE_ANSWER;
   GstWebRTCSessionDescription* description = gst_webrtc_session_description_new(sdpType, message);
   g_signal_emit_by_name(webrtc_, "set-remote-description", description,
-                        Promise(loop_, alive_, [done](const GstStructure* reply) {
+                        Promise(loop_, liveness_, [done](const GstStructure* reply) {
                           // webrtcbin replies with an "error" field when the description was refused.
                           done(!reply || !gst_structure_has_field(reply, "error"));
                         }));

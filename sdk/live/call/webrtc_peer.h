@@ -13,6 +13,7 @@
 
 #include "common/engine_log.h"
 #include "live/control_loop.h"
+#include "live/liveness.h"
 #include "live/media/watched_pipeline.h"
 
 namespace quelvo::live {
@@ -82,7 +83,7 @@ class WebRtcPeer {
   GObject* channel_ = nullptr;  // the one this side sends on
   std::vector<GObject*> watchedChannels_;
   bool channelOpen_ = false;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // tasks posted by streaming threads hold it weakly
+  Liveness liveness_;  // tasks posted by streaming threads carry a witness of it
 };
 
 }  // namespace quelvo::live

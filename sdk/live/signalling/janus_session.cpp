@@ -15,7 +15,7 @@ JanusSession::JanusSession(ControlLoop& loop, sdk::EngineLog& log)
     : loop_(loop), log_(log), soup_(soup_session_new()), cancellable_(g_cancellable_new()) {}
 
 JanusSession::~JanusSession() {
-  alive_.reset();
+  liveness_.renew();
   onLost_ = nullptr;
   g_cancellable_cancel(cancellable_);
   closeConnection();
@@ -26,6 +26,7 @@ JanusSession::~JanusSession() {
 
 void JanusSession::open(const std::string& url, std::function<void(bool, const std::string&)> ready,
                         std::function<void()> onLost) {
+  loop_.assertOnLoopThread();
   ready_ = std::move(ready);
   onLost_ = std::move(onLost);
   SoupMessage* request = soup_message_new("GET", url.c_str());
@@ -61,8 +62,8 @@ void JanusSession::OnConnected(GObject* source, GAsyncResult* result, gpointer d
 
   JsonPtr create = NewJson();
   json_object_set_string_member(create.get(), "janus", "create");
-  self->send(std::move(create), [self, alive = std::weak_ptr<int>(self->alive_)](JsonObject* answer) {
-    if (!alive.lock()) return;
+  self->send(std::move(create), [self, alive = self->liveness_.witness()](JsonObject* answer) {
+    if (!alive.alive()) return;
     auto ready = std::move(self->ready_);
     JsonObject* data = JsonChild(answer, "data");
     if (!data || JsonString(answer, "janus") != "success") {
@@ -74,8 +75,8 @@ void JanusSession::OnConnected(GObject* source, GAsyncResult* result, gpointer d
     self->keepalive_ = self->loop_.every(kKeepaliveMs, [self] {
       JsonPtr keepalive = NewJson();
       json_object_set_string_member(keepalive.get(), "janus", "keepalive");
-      self->send(std::move(keepalive), [self, alive = std::weak_ptr<int>(self->alive_)](JsonObject* answer) {
-        if (!answer && alive.lock()) self->lost("the server stopped answering");
+      self->send(std::move(keepalive), [self, alive = self->liveness_.witness()](JsonObject* answer) {
+        if (!answer && alive.alive()) self->lost("the server stopped answering");
       });
       return true;
     });
@@ -84,6 +85,7 @@ void JanusSession::OnConnected(GObject* source, GAsyncResult* result, gpointer d
 }
 
 void JanusSession::send(JsonPtr request, Reply done, bool waitForEvent) {
+  loop_.assertOnLoopThread();
   if (!connection_ || soup_websocket_connection_get_state(connection_) != SOUP_WEBSOCKET_STATE_OPEN) {
     if (done) loop_.post([done] { done(nullptr); });
     return;

@@ -13,6 +13,7 @@
 
 #include "common/engine_log.h"
 #include "live/control_loop.h"
+#include "live/liveness.h"
 #include "live/signalling/json_message.h"
 
 // libsoup stays out of this header: its GIO headers clash with Qt's keywords in the program's files.
@@ -80,7 +81,7 @@ class JanusSession {
   std::map<Handle, HandleEvents> handleEvents_;
   std::function<void(bool, const std::string&)> ready_;
   std::function<void()> onLost_;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // answers that come after the session ended are dropped
+  Liveness liveness_;  // answers that come after the session ended are dropped
 };
 
 }  // namespace quelvo::live
