@@ -26,47 +26,37 @@ bool Publisher::start(const Settings& settings, AudioTap recorded, WebRtcPeer::C
       "audioconvert name=capture ! audioresample ! audio/x-raw,format=S16LE,rate=48000,channels=1 "
       "! volume name=gain ! valve name=mute ! opusenc ! rtpopuspay pt=111 "
       "! application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000 ! webrtc.";
-  GError* error = nullptr;
+  g_autoptr(GError) error = nullptr;
   GstElement* pipeline = gst_parse_launch(description.c_str(), &error);
   if (!pipeline) {
-    if (error) g_error_free(error);
     gst_object_unref(gst_object_ref_sink(settings.microphone));
     return false;
   }
   GstBin* bin = GST_BIN(pipeline);
-  GstElement* convert = gst_bin_get_by_name(bin, "capture");
+  g_autoptr(GstElement) convert = gst_bin_get_by_name(bin, "capture");
   gst_object_set_name(GST_OBJECT(settings.microphone), "microphone");
   gst_bin_add(bin, settings.microphone);
-  bool linked = gst_element_link(settings.microphone, convert);
-  gst_object_unref(convert);
-  if (!linked) {
+  if (!gst_element_link(settings.microphone, convert)) {
     gst_object_unref(pipeline);
     return false;
   }
 
-  GstElement* encoder = gst_bin_get_by_name(bin, "encoder");
+  g_autoptr(GstElement) encoder = gst_bin_get_by_name(bin, "encoder");
   g_object_set(encoder, "target-bitrate", settings.bitrateKbps * 1000, nullptr);
-  gst_object_unref(encoder);
-  GstElement* source = gst_bin_get_by_name(bin, "video");
-  GstCaps* caps = I420Caps(settings.width, settings.height, settings.fps);
+  g_autoptr(GstElement) source = gst_bin_get_by_name(bin, "video");
+  g_autoptr(GstCaps) caps = I420Caps(settings.width, settings.height, settings.fps);
   g_object_set(source, "caps", caps, "max-buffers", G_GUINT64_CONSTANT(2), "block", FALSE, nullptr);
-  gst_caps_unref(caps);
   width_ = settings.width;
   height_ = settings.height;
-  GstElement* gain = gst_bin_get_by_name(bin, "gain");
+  g_autoptr(GstElement) gain = gst_bin_get_by_name(bin, "gain");
   g_object_set(gain, "volume", VolumeGain(settings.microphoneVolume), nullptr);
-  GstPad* gainOut = gst_element_get_static_pad(gain, "src");
+  g_autoptr(GstPad) gainOut = gst_element_get_static_pad(gain, "src");
   AddAudioTap(gainOut, std::move(recorded));
-  gst_object_unref(gainOut);
-  gst_object_unref(gain);
-  GstElement* valve = gst_bin_get_by_name(bin, "mute");
+  g_autoptr(GstElement) valve = gst_bin_get_by_name(bin, "mute");
   g_object_set(valve, "drop", settings.audioMuted, nullptr);
-  gst_object_unref(valve);
-  GstElement* pay = gst_bin_get_by_name(bin, "videopay");
-  GstPad* payOut = gst_element_get_static_pad(pay, "src");
+  g_autoptr(GstElement) pay = gst_bin_get_by_name(bin, "videopay");
+  g_autoptr(GstPad) payOut = gst_element_get_static_pad(pay, "src");
   gst_pad_add_probe(payOut, GST_PAD_PROBE_TYPE_BUFFER, CountVideo, this, nullptr);
-  gst_object_unref(payOut);
-  gst_object_unref(pay);
   videoSent_ = settings.videoSent;
   offer_ = std::move(offer);
 
@@ -74,12 +64,11 @@ bool Publisher::start(const Settings& settings, AudioTap recorded, WebRtcPeer::C
       pipeline, settings.iceAddress, std::move(channel),
       [this] {
         // Every transceiver only sends: nothing comes back on the publishing connection.
-        GArray* transceivers = nullptr;
+        g_autoptr(GArray) transceivers = nullptr;
         g_signal_emit_by_name(peer_.webrtc(), "get-transceivers", &transceivers);
         for (guint i = 0; transceivers && i < transceivers->len; ++i)
           g_object_set(g_array_index(transceivers, GObject*, i), "direction",
                        GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDONLY, nullptr);
-        if (transceivers) g_array_unref(transceivers);
         g_signal_connect(peer_.webrtc(), "on-negotiation-needed", G_CALLBACK(OnNegotiationNeeded), this);
         peer_.openDataChannel("quelvo");
       },
@@ -128,9 +117,8 @@ GstPadProbeReturn Publisher::CountVideo(GstPad*, GstPadProbeInfo* info, gpointer
 
 void Publisher::setAudioMuted(bool muted) {
   if (!running()) return;
-  GstElement* valve = gst_bin_get_by_name(GST_BIN(peer_.pipeline()), "mute");
+  g_autoptr(GstElement) valve = gst_bin_get_by_name(GST_BIN(peer_.pipeline()), "mute");
   g_object_set(valve, "drop", muted, nullptr);
-  gst_object_unref(valve);
 }
 
 bool Publisher::setMicrophone(GstElement* microphone) {
@@ -143,9 +131,8 @@ bool Publisher::setMicrophone(GstElement* microphone) {
 
 void Publisher::setMicrophoneVolume(int volume) {
   if (!running()) return;
-  GstElement* gain = gst_bin_get_by_name(GST_BIN(peer_.pipeline()), "gain");
+  g_autoptr(GstElement) gain = gst_bin_get_by_name(GST_BIN(peer_.pipeline()), "gain");
   g_object_set(gain, "volume", VolumeGain(volume), nullptr);
-  gst_object_unref(gain);
 }
 
 }  // namespace quelvo::live

@@ -1,8 +1,9 @@
 #include "live/call/subscriber.h"
 
-#include <gst/app/gstappsink.h>
 #define GST_USE_UNSTABLE_API
 #include <gst/webrtc/webrtc.h>
+
+#include <utility>
 
 #include "live/media/element_swap.h"
 #include "live/media/i420_sample.h"
@@ -59,21 +60,18 @@ void Subscriber::setPlayback(int volume, bool muted) {
   gain_ = VolumeGain(volume);
   muted_ = muted;
   if (!peer_.pipeline()) return;
-  if (GstElement* element = gst_bin_get_by_name(GST_BIN(peer_.pipeline()), "playback")) {
-    g_object_set(element, "volume", gain_.load(), "mute", muted, nullptr);
-    gst_object_unref(element);
-  }
+  g_autoptr(GstElement) element = gst_bin_get_by_name(GST_BIN(peer_.pipeline()), "playback");
+  if (element) g_object_set(element, "volume", gain_.load(), "mute", muted, nullptr);
 }
 
 void Subscriber::OnPadAdded(GstElement*, GstPad* pad, gpointer data) {
   if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC) return;
   // The pad's caps may not be known yet: its transceiver tells what it carries.
-  GObject* transceiver = nullptr;
+  g_autoptr(GObject) transceiver = nullptr;
   g_object_get(pad, "transceiver", &transceiver, nullptr);
   if (!transceiver) return;
   GstWebRTCKind kind = GST_WEBRTC_KIND_UNKNOWN;
   g_object_get(transceiver, "kind", &kind, nullptr);
-  g_object_unref(transceiver);
   if (kind != GST_WEBRTC_KIND_UNKNOWN) static_cast<Subscriber*>(data)->addBranch(pad, kind == GST_WEBRTC_KIND_VIDEO);
 }
 
@@ -88,53 +86,37 @@ void Subscriber::addBranch(GstPad* pad, bool video) {
                                   : "rtpopusdepay name=input ! opusdec ! audioconvert ! audioresample ! "
                                     "audio/x-raw,format=S16LE,rate=48000,channels=2 "
                                     "! volume name=playback";
-  GError* error = nullptr;
-  GstElement* branch = gst_parse_bin_from_description(description, FALSE, &error);
-  if (!branch) {
-    if (error) g_error_free(error);
-    return;
-  }
-  GstElement* first = gst_bin_get_by_name(GST_BIN(branch), "input");
-  GstPad* firstPad = gst_element_get_static_pad(first, "sink");
+  g_autoptr(GError) error = nullptr;
+  GstElement* branch = gst_parse_bin_from_description(description, FALSE, &error);  // floating: the pipeline's
+  if (!branch) return;
+  g_autoptr(GstElement) first = gst_bin_get_by_name(GST_BIN(branch), "input");
+  g_autoptr(GstPad) firstPad = gst_element_get_static_pad(first, "sink");
   gst_element_add_pad(branch, gst_ghost_pad_new("sink", firstPad));
-  gst_object_unref(firstPad);
-  gst_object_unref(first);
   if (video) {
-    GstElement* sink = gst_bin_get_by_name(GST_BIN(branch), "frames");
+    g_autoptr(GstElement) sink = gst_bin_get_by_name(GST_BIN(branch), "frames");
     g_signal_connect(sink, "new-sample", G_CALLBACK(OnSample), this);
-    gst_object_unref(sink);
     gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, CountVideo, this, nullptr);
   } else {
-    GstElement* playback = gst_bin_get_by_name(GST_BIN(branch), "playback");
+    g_autoptr(GstElement) playback = gst_bin_get_by_name(GST_BIN(branch), "playback");
     g_object_set(playback, "volume", gain_.load(), "mute", muted_.load(), nullptr);
-    GstPad* played = gst_element_get_static_pad(playback, "src");
+    g_autoptr(GstPad) played = gst_element_get_static_pad(playback, "src");
     AddAudioTap(played, handlers_.audio);
-    gst_object_unref(played);
-    GstElement* speaker = speaker_;
-    speaker_ = nullptr;
+    g_autoptr(GstElement) speaker = std::exchange(speaker_, nullptr);
     if (!speaker) speaker = GST_ELEMENT(gst_object_ref_sink(gst_element_factory_make("fakesink", nullptr)));
     gst_object_set_name(GST_OBJECT(speaker), "speaker");
     gst_bin_add(GST_BIN(branch), speaker);
-    gst_object_unref(speaker);
     gst_element_link(playback, speaker);
-    gst_object_unref(playback);
   }
   gst_bin_add(GST_BIN(pipeline), branch);
   gst_element_sync_state_with_parent(branch);
   if (!video) audioPlaying_ = true;
-  GstPad* input = gst_element_get_static_pad(branch, "sink");
+  g_autoptr(GstPad) input = gst_element_get_static_pad(branch, "sink");
   gst_pad_link(pad, input);
-  gst_object_unref(input);
 }
 
 GstFlowReturn Subscriber::OnSample(GstElement* sink, gpointer data) {
   auto* self = static_cast<Subscriber*>(data);
-  GstSample* sample = gst_app_sink_pull_sample(GST_APP_SINK(sink));
-  if (!sample) return GST_FLOW_EOS;
-  media::IVideoFrameObserver::VideoFrame frame{};
-  if (CopyI420Sample(sample, self->frame_, frame)) self->handlers_.video(frame);
-  gst_sample_unref(sample);
-  return GST_FLOW_OK;
+  return PullI420Sample(sink, self->frame_, [self](auto& frame, GstSample*) { self->handlers_.video(frame); });
 }
 
 GstPadProbeReturn Subscriber::CountVideo(GstPad*, GstPadProbeInfo* info, gpointer data) {

@@ -14,7 +14,7 @@ void SetIfPresent(GObject* object, const char* property, gboolean value) {
 
 // Restricts gathering to one address and turns off what would reach beyond it.
 bool RestrictIce(GstElement* webrtc, const std::string& address) {
-  GObject* ice = nullptr;
+  g_autoptr(GObject) ice = nullptr;
   g_object_get(webrtc, "ice-agent", &ice, nullptr);
   if (!ice) return false;
   bool restricted = true;
@@ -24,14 +24,12 @@ bool RestrictIce(GstElement* webrtc, const std::string& address) {
     restricted = added;
   }
   SetIfPresent(ice, "ice-tcp", FALSE);
-  GObject* agent = nullptr;
+  g_autoptr(GObject) agent = nullptr;
   if (g_object_class_find_property(G_OBJECT_GET_CLASS(ice), "agent")) g_object_get(ice, "agent", &agent, nullptr);
   if (agent) {
     SetIfPresent(agent, "upnp", FALSE);
     SetIfPresent(agent, "ice-tcp", FALSE);
-    g_object_unref(agent);
   }
-  g_object_unref(ice);
   return restricted;
 }
 
@@ -94,10 +92,7 @@ bool WebRtcPeer::start(GstElement* pipeline, const std::string& iceAddress, Chan
   g_signal_connect(webrtc_, "notify::ice-gathering-state", G_CALLBACK(OnGatheringState), this);
   bool started = pipeline_.start(pipeline, loop_.context(), [this, onError](GstMessage* message) {
     if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_ERROR) return;
-    GError* error = nullptr;
-    gst_message_parse_error(message, &error, nullptr);
-    std::string why = error ? error->message : "pipeline error";
-    if (error) g_error_free(error);
+    std::string why = ErrorText(message);
     log_.write("%s: %s", name_.c_str(), why.c_str());
     onControl([onError, why] { onError(why); });
   });
@@ -142,21 +137,17 @@ void WebRtcPeer::watchChannel(GObject* channel) {
 
 void WebRtcPeer::OnDataChannel(GstElement*, GObject* channel, gpointer data) {
   auto* self = static_cast<WebRtcPeer*>(data);
-  g_object_ref(channel);
-  self->onControl([self, channel] {
-    self->watchChannel(channel);
-    g_object_unref(channel);
-  });
+  // Held until the task has run or has been dropped because the peer stopped first.
+  std::shared_ptr<GObject> held(G_OBJECT(g_object_ref(channel)), g_object_unref);
+  self->onControl([self, held] { self->watchChannel(held.get()); });
 }
 
 namespace {
 
 std::string Label(GObject* channel) {
-  gchar* label = nullptr;
+  g_autofree gchar* label = nullptr;
   g_object_get(channel, "label", &label, nullptr);
-  std::string text = label ? label : "";
-  g_free(label);
-  return text;
+  return label ? label : "";
 }
 
 }  // namespace
@@ -196,9 +187,8 @@ bool WebRtcPeer::sendText(const std::string& text) {
 
 bool WebRtcPeer::sendBinary(const std::string& bytes) {
   if (!channelOpen_) return false;
-  GBytes* data = g_bytes_new(bytes.data(), bytes.size());
+  g_autoptr(GBytes) data = g_bytes_new(bytes.data(), bytes.size());
   g_signal_emit_by_name(channel_, "send-data", data);
-  g_bytes_unref(data);
   return true;
 }
 
@@ -230,11 +220,9 @@ void WebRtcPeer::describe(const char* signal, const char* member, SdpHandler don
           return done("");
         }
         g_signal_emit_by_name(webrtc_, "set-local-description", description, nullptr);
-        gchar* text = gst_sdp_message_as_text(description->sdp);
-        std::string sdp = text;
-        g_free(text);
+        g_autofree gchar* text = gst_sdp_message_as_text(description->sdp);
         gst_webrtc_session_description_free(description);
-        done(sdp);
+        done(text);
       }));
 }
 

@@ -1,5 +1,6 @@
 #include "live/media/i420_sample.h"
 
+#include <gst/app/gstappsink.h>
 #include <gst/video/video.h>
 
 #include <cstring>
@@ -21,6 +22,9 @@ void PackI420(const void* const planes[3], const int strides[3], int width, int 
                   static_cast<std::size_t>(widths[p]));
 }
 
+namespace {
+
+// Copies sample's picture into storage and describes it in frame; false when the sample holds none.
 bool CopyI420Sample(GstSample* sample, std::vector<std::uint8_t>& storage,
                     media::IVideoFrameObserver::VideoFrame& frame) {
   GstVideoInfo info;
@@ -47,6 +51,16 @@ bool CopyI420Sample(GstSample* sample, std::vector<std::uint8_t>& storage,
            u,           v,
            0,           GST_CLOCK_TIME_IS_VALID(pts) ? static_cast<std::int64_t>(pts / GST_MSECOND) : 0};
   return true;
+}
+
+}  // namespace
+
+GstFlowReturn PullI420Sample(GstElement* appsink, std::vector<std::uint8_t>& storage, const I420SampleUser& use) {
+  g_autoptr(GstSample) sample = gst_app_sink_pull_sample(GST_APP_SINK(appsink));
+  if (!sample) return GST_FLOW_EOS;
+  media::IVideoFrameObserver::VideoFrame frame{};
+  if (CopyI420Sample(sample, storage, frame)) use(frame, sample);
+  return GST_FLOW_OK;
 }
 
 GstCaps* I420Caps(int width, int height, int fps) {

@@ -4,6 +4,7 @@
 #include <gst/gst.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "quelvo/media.h"
@@ -15,9 +16,11 @@ std::size_t I420Bytes(int width, int height);
 // Packs the three planes (with their strides) tightly into out, which holds I420Bytes.
 void PackI420(const void* const planes[3], const int strides[3], int width, int height, std::uint8_t* out);
 
-// Copies sample's picture into storage and describes it in frame; false when the sample holds none.
-bool CopyI420Sample(GstSample* sample, std::vector<std::uint8_t>& storage,
-                    media::IVideoFrameObserver::VideoFrame& frame);
+// What to do with a pulled picture; the sample is there for its timing.
+using I420SampleUser = std::function<void(media::IVideoFrameObserver::VideoFrame& frame, GstSample* sample)>;
+// For an appsink's "new-sample": pulls the sample, copies its I420 picture into storage and hands it
+// to use (not when the sample holds no I420 picture). GST_FLOW_EOS when the sink has no sample left.
+GstFlowReturn PullI420Sample(GstElement* appsink, std::vector<std::uint8_t>& storage, const I420SampleUser& use);
 
 // The caps of raw I420 video at width x height (and fps when it is above 0).
 GstCaps* I420Caps(int width, int height, int fps);

@@ -30,34 +30,24 @@ bool LocalVideo::start(GstElement* source, int width, int height, int fps, GMain
     return false;
   }
   return pipeline_.start(pipeline, control, [this](GstMessage* message) {
-    if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_ERROR) return;
-    GError* error = nullptr;
-    gst_message_parse_error(message, &error, nullptr);
-    std::string why = error ? error->message : "unknown error";
-    if (error) g_error_free(error);
-    onError_(why);
+    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) onError_(ErrorText(message));
   });
 }
 
 GstFlowReturn LocalVideo::OnSample(GstElement* sink, gpointer data) {
   auto* self = static_cast<LocalVideo*>(data);
-  GstSample* sample = gst_app_sink_pull_sample(GST_APP_SINK(sink));
-  if (!sample) return GST_FLOW_EOS;
-  media::IVideoFrameObserver::VideoFrame frame{};
-  if (CopyI420Sample(sample, self->frame_, frame)) {
-    GstClockTime pts = GST_BUFFER_PTS(gst_sample_get_buffer(sample));
+  return PullI420Sample(sink, self->frame_, [self, sink](auto& frame, GstSample* sample) {
     // The frame's age: the pipeline clock now against the running time at which it was made.
+    GstClockTime pts = GST_BUFFER_PTS(gst_sample_get_buffer(sample));
     std::int64_t ageUs = 0;
-    if (GstClock* clock = gst_element_get_clock(sink)) {
+    g_autoptr(GstClock) clock = gst_element_get_clock(sink);
+    if (clock) {
       GstClockTime now = gst_clock_get_time(clock), base = gst_element_get_base_time(sink);
       if (GST_CLOCK_TIME_IS_VALID(pts) && now > base + pts)
         ageUs = static_cast<std::int64_t>((now - base - pts) / 1000);
-      gst_object_unref(clock);
     }
     self->onFrame_(frame, sdk::SteadyMicroseconds() - ageUs);
-  }
-  gst_sample_unref(sample);
-  return GST_FLOW_OK;
+  });
 }
 
 }  // namespace quelvo::live

@@ -2,6 +2,12 @@
 
 namespace quelvo::live {
 
+std::string ErrorText(GstMessage* error) {
+  g_autoptr(GError) parsed = nullptr;
+  gst_message_parse_error(error, &parsed, nullptr);
+  return parsed ? parsed->message : "unknown error";
+}
+
 bool WatchedPipeline::start(GstElement* pipeline, GMainContext* control, MessageHandler onMessage) {
   stop();
   pipeline_ = pipeline;

@@ -4,8 +4,12 @@
 #include <gst/gst.h>
 
 #include <functional>
+#include <string>
 
 namespace quelvo::live {
+
+// The text of an error message on a pipeline's bus.
+std::string ErrorText(GstMessage* error);
 
 // Stopping sets the pipeline to NULL, which waits for its streaming threads.
 class WatchedPipeline {
