@@ -1,33 +1,18 @@
-// What both engine backends answer alike: the interfaces they hand out and the checks before a join.
+// What both engine backends do alike: the canvases that views are bound with, the interfaces they
+// hand out, the frame observers, the log, and the checks of the application id and a join.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
+
+#include "common/canvas_table.h"
 #include "common/device_managers.h"
+#include "common/engine_log.h"
 #include "common/engine_parameters.h"
 #include "common/media_engine.h"
 #include "quelvo/rtc_engine.h"
 
 namespace quelvo::sdk {
-
-// queryInterface for an engine that is a parameter, device and observer target.
-template <typename Engine>
-int QueryEngineInterface(Engine& engine, int iid, void** inter) {
-  if (!inter) return rtc::ERR_INVALID_ARGUMENT;
-  switch (iid) {
-    case rtc::QUELVO_IID_AUDIO_DEVICE_MANAGER:
-      *inter = static_cast<rtc::IAudioDeviceManager*>(new AudioDeviceManager(engine));
-      return rtc::ERR_OK;
-    case rtc::QUELVO_IID_VIDEO_DEVICE_MANAGER:
-      *inter = static_cast<rtc::IVideoDeviceManager*>(new VideoDeviceManager(engine));
-      return rtc::ERR_OK;
-    case rtc::QUELVO_IID_RTC_ENGINE_PARAMETER:
-      *inter = static_cast<rtc::IRtcEngineParameter*>(new EngineParameters(engine));
-      return rtc::ERR_OK;
-    case rtc::QUELVO_IID_MEDIA_ENGINE:
-      *inter = static_cast<media::IMediaEngine*>(new MediaEngine(engine));
-      return rtc::ERR_OK;
-    default: *inter = nullptr; return rtc::ERR_NOT_SUPPORTED;
-  }
-}
 
 // The longest application id and channel name, in bytes.
 constexpr std::size_t kMaxNameBytes = 127;
@@ -37,11 +22,32 @@ struct JoinRefusal {
   const char* why;  // for onError
 };
 
-// Whether a join can start: an application id was given at initialisation and the name fits.
-JoinRefusal CheckJoin(bool appIdValid, const char* channelName);
+class EngineBase : public rtc::IRtcEngine, public ParameterTarget, public DeviceTarget, public ObserverTarget {
+ public:
+  int enableVideo() override { return rtc::ERR_OK; }
+  // A view with a known render mode (view 0 unbinds); a remote canvas names its user.
+  int setupLocalVideo(const rtc::VideoCanvas& canvas) override;
+  int setupRemoteVideo(const rtc::VideoCanvas& canvas) override;
+  // The device managers, the parameter interface and the media engine, all served by this engine.
+  int queryInterface(int iid, void** inter) override;
 
-// Whether a canvas can be set up: a known render mode for a view (none unbinds), and a user for a
-// remote canvas.
-bool IsValidCanvas(const rtc::VideoCanvas& canvas, bool remote);
+  bool openLog(const std::string& path) override { return log_.open(path); }
+  EngineLog& log() override { return log_; }
+  void setAudioObserver(media::IAudioFrameObserver* observer) override { audioObserver_.store(observer); }
+  void setVideoObserver(media::IVideoFrameObserver* observer) override { videoObserver_.store(observer); }
+
+ protected:
+  ~EngineBase() = default;
+
+  // An application id has 1 to kMaxNameBytes bytes.
+  static bool IsValidAppId(const char* appId);
+  // Whether a join can start: a valid application id was given at initialisation and the name fits.
+  static JoinRefusal CheckJoin(bool appIdValid, const char* channelName);
+
+  CanvasTable canvases_;  // safe from any thread
+  std::atomic<media::IAudioFrameObserver*> audioObserver_{nullptr};
+  std::atomic<media::IVideoFrameObserver*> videoObserver_{nullptr};
+  EngineLog log_;
+};
 
 }  // namespace quelvo::sdk

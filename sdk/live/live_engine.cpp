@@ -8,7 +8,7 @@
 #include <fstream>
 #include <mutex>
 
-#include "common/engine_interfaces.h"
+#include "common/engine_base.h"
 #include "common/steady_clock.h"
 #include "live/media/screen_source.h"
 #include "quelvo/video_sink.h"
@@ -92,8 +92,7 @@ int LiveEngine::refuse(int code, const char* why) {
 
 int LiveEngine::initialize(const rtc::RtcEngineContext& context) {
   if (!context.eventHandler) return rtc::ERR_INVALID_ARGUMENT;
-  std::size_t appIdBytes = context.appId ? std::strlen(context.appId) : 0;
-  appIdValid_ = appIdBytes > 0 && appIdBytes <= sdk::kMaxNameBytes;
+  appIdValid_ = IsValidAppId(context.appId);
   handler_.store(context.eventHandler);
   if (appIdValid_) loop_.runAndWait([&] { appId_ = context.appId; });
   // The application id is a credential: only its presence goes into the log.
@@ -102,8 +101,6 @@ int LiveEngine::initialize(const rtc::RtcEngineContext& context) {
   g_free(version);
   return appIdValid_ ? rtc::ERR_OK : rtc::ERR_INVALID_APP_ID;
 }
-
-int LiveEngine::enableVideo() { return rtc::ERR_OK; }
 
 int LiveEngine::enableLastmileTest() {
   // The time to open a session on the channel server tells how good the way there is.
@@ -138,18 +135,6 @@ int LiveEngine::setVideoProfile(int profile, bool swapWidthAndHeight) {
     if (video_.running()) ok = restartCapture();
   });
   return ok ? rtc::ERR_OK : rtc::ERR_FAILED;
-}
-
-int LiveEngine::setupLocalVideo(const rtc::VideoCanvas& canvas) {
-  if (!sdk::IsValidCanvas(canvas, false)) return rtc::ERR_INVALID_ARGUMENT;
-  canvases_.setLocal(canvas);
-  return rtc::ERR_OK;
-}
-
-int LiveEngine::setupRemoteVideo(const rtc::VideoCanvas& canvas) {
-  if (!sdk::IsValidCanvas(canvas, true)) return rtc::ERR_INVALID_ARGUMENT;
-  canvases_.setRemote(canvas);
-  return rtc::ERR_OK;
 }
 
 rtc::VideoProfileSize LiveEngine::profileSize() const {
@@ -252,7 +237,7 @@ int LiveEngine::stopPreview() {
 
 int LiveEngine::joinChannel(const char*, const char* channelName, const char*, rtc::uid_t uid) {
   if (!handler_.load()) return rtc::ERR_NOT_INITIALIZED;
-  if (sdk::JoinRefusal refusal = sdk::CheckJoin(appIdValid_, channelName); refusal.code)
+  if (sdk::JoinRefusal refusal = CheckJoin(appIdValid_, channelName); refusal.code)
     return refuse(refusal.code, refusal.why);
   std::string channel = channelName;
   loop_.runAndWait([&] {
@@ -271,8 +256,6 @@ int LiveEngine::leaveChannel() {
   });
   return left ? rtc::ERR_OK : rtc::ERR_NOT_IN_CHANNEL;
 }
-
-int LiveEngine::queryInterface(int iid, void** inter) { return sdk::QueryEngineInterface(*this, iid, inter); }
 
 int LiveEngine::createDataStream(int* streamId, bool, bool) {
   if (!streamId) return rtc::ERR_INVALID_ARGUMENT;

@@ -14,11 +14,7 @@
 #include <mutex>
 #include <string>
 
-#include "common/canvas_table.h"
-#include "common/device_managers.h"
-#include "common/engine_log.h"
-#include "common/engine_parameters.h"
-#include "common/media_engine.h"
+#include "common/engine_base.h"
 #include "live/call/channel.h"
 #include "live/control_loop.h"
 #include "live/media/device_catalogue.h"
@@ -29,26 +25,18 @@
 
 namespace quelvo::live {
 
-class LiveEngine final : public rtc::IRtcEngine,
-                         public sdk::ParameterTarget,
-                         public sdk::DeviceTarget,
-                         public sdk::ObserverTarget,
-                         private ChannelHost {
+class LiveEngine final : public sdk::EngineBase, private ChannelHost {
  public:
   LiveEngine();
 
   void release() override;
   int initialize(const rtc::RtcEngineContext& context) override;
-  int enableVideo() override;
   int enableLastmileTest() override;
   int setVideoProfile(int profile, bool swapWidthAndHeight) override;
-  int setupLocalVideo(const rtc::VideoCanvas& canvas) override;
-  int setupRemoteVideo(const rtc::VideoCanvas& canvas) override;
   int startPreview() override;
   int stopPreview() override;
   int joinChannel(const char* channelKey, const char* channelName, const char* info, rtc::uid_t uid) override;
   int leaveChannel() override;
-  int queryInterface(int iid, void** inter) override;
   int createDataStream(int* streamId, bool reliable, bool ordered) override;
   int sendStreamMessage(int streamId, const char* data, std::size_t length) override;
 
@@ -58,9 +46,7 @@ class LiveEngine final : public rtc::IRtcEngine,
   void setRemoteAudioMuted(bool muted) override;
   bool startScreenCapture(unsigned window) override;
   void stopScreenCapture() override;
-  bool openLog(const std::string& path) override { return log_.open(path); }
   void setVolumeIndication(int intervalMs) override;
-  sdk::EngineLog& log() override { return log_; }
 
   // sdk::DeviceTarget
   std::vector<sdk::DeviceEntry> devices(sdk::DeviceKind kind) override;
@@ -72,10 +58,6 @@ class LiveEngine final : public rtc::IRtcEngine,
   int stopMicrophoneTest() override;
   int startSpeakerTest(const char* wavePath) override;
   int stopSpeakerTest() override;
-
-  // sdk::ObserverTarget
-  void setAudioObserver(media::IAudioFrameObserver* observer) override { audioObserver_.store(observer); }
-  void setVideoObserver(media::IVideoFrameObserver* observer) override { videoObserver_.store(observer); }
 
  private:
   ~LiveEngine() override;
@@ -111,10 +93,7 @@ class LiveEngine final : public rtc::IRtcEngine,
 
   ServerSettings serverSettings_;
   ControlLoop loop_;
-  sdk::EngineLog log_;
   std::atomic<rtc::IRtcEngineEventHandler*> handler_{nullptr};
-  std::atomic<media::IAudioFrameObserver*> audioObserver_{nullptr};
-  std::atomic<media::IVideoFrameObserver*> videoObserver_{nullptr};
 
   // Touched on the control thread only.
   std::unique_ptr<DeviceCatalogue> catalogue_;
@@ -133,7 +112,6 @@ class LiveEngine final : public rtc::IRtcEngine,
   unsigned watchdog_ = 0;
 
   // Read on streaming threads.
-  sdk::CanvasTable canvases_;
   std::atomic<bool> appIdValid_{false};
   std::atomic<int> volumes_[2] = {200, 200};  // microphone, speaker
   std::atomic<bool> firstFrameReported_{false};

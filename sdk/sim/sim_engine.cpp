@@ -6,7 +6,7 @@
 #include <fstream>
 #include <vector>
 
-#include "common/engine_interfaces.h"
+#include "common/engine_base.h"
 #include "common/steady_clock.h"
 
 namespace quelvo::sim {
@@ -43,8 +43,7 @@ int SimEngine::elapsedMs(Clock::time_point since) const {
 
 int SimEngine::initialize(const rtc::RtcEngineContext& context) {
   if (!context.eventHandler) return rtc::ERR_INVALID_ARGUMENT;
-  std::size_t appIdBytes = context.appId ? std::strlen(context.appId) : 0;
-  bool valid = appIdBytes > 0 && appIdBytes <= sdk::kMaxNameBytes;
+  bool valid = IsValidAppId(context.appId);
   {
     std::lock_guard lock(mutex_);
     handler_ = context.eventHandler;
@@ -54,8 +53,6 @@ int SimEngine::initialize(const rtc::RtcEngineContext& context) {
   log_.write("initialize: simulated engine, application id %s", valid ? "given" : "missing or too long");
   return valid ? rtc::ERR_OK : rtc::ERR_INVALID_APP_ID;
 }
-
-int SimEngine::enableVideo() { return rtc::ERR_OK; }
 
 int SimEngine::enableLastmileTest() {
   scheduler_.after(std::chrono::milliseconds(500),
@@ -69,18 +66,6 @@ int SimEngine::setVideoProfile(int profile, bool swapWidthAndHeight) {
   std::lock_guard lock(mutex_);
   profile_ = profile;
   swapProfile_ = swapWidthAndHeight;
-  return rtc::ERR_OK;
-}
-
-int SimEngine::setupLocalVideo(const rtc::VideoCanvas& canvas) {
-  if (!sdk::IsValidCanvas(canvas, false)) return rtc::ERR_INVALID_ARGUMENT;
-  canvases_.setLocal(canvas);
-  return rtc::ERR_OK;
-}
-
-int SimEngine::setupRemoteVideo(const rtc::VideoCanvas& canvas) {
-  if (!sdk::IsValidCanvas(canvas, true)) return rtc::ERR_INVALID_ARGUMENT;
-  canvases_.setRemote(canvas);
   return rtc::ERR_OK;
 }
 
@@ -155,7 +140,7 @@ int SimEngine::joinChannel(const char* channelKey, const char* channelName, cons
     if (!handler_) return rtc::ERR_NOT_INITIALIZED;
     appIdValid = appIdValid_;
   }
-  if (sdk::JoinRefusal refusal = sdk::CheckJoin(appIdValid, channelName); refusal.code)
+  if (sdk::JoinRefusal refusal = CheckJoin(appIdValid, channelName); refusal.code)
     return refuse(refusal.code, refusal.why);
   {
     std::lock_guard lock(mutex_);
@@ -379,8 +364,6 @@ void SimEngine::statisticsTick(unsigned run) {
   scheduler_.after(kStatisticsInterval, [this, run] { statisticsTick(run); });
 }
 
-int SimEngine::queryInterface(int iid, void** inter) { return sdk::QueryEngineInterface(*this, iid, inter); }
-
 int SimEngine::createDataStream(int* streamId, bool reliable, bool ordered) {
   (void)reliable, (void)ordered;
   if (!streamId) return rtc::ERR_INVALID_ARGUMENT;
@@ -424,8 +407,6 @@ void SimEngine::stopScreenCapture() {
   std::lock_guard lock(mutex_);
   sharing_ = false;
 }
-
-bool SimEngine::openLog(const std::string& path) { return log_.open(path); }
 
 void SimEngine::setVolumeIndication(int intervalMs) { log_.write("volume indication every %d ms", intervalMs); }
 
@@ -521,7 +502,7 @@ int SimEngine::stopSpeakerTest() {
 }
 
 void SimEngine::setAudioObserver(media::IAudioFrameObserver* observer) {
-  audioObserver_.store(observer);
+  EngineBase::setAudioObserver(observer);
   bool start;
   {
     std::lock_guard lock(mutex_);
@@ -530,8 +511,6 @@ void SimEngine::setAudioObserver(media::IAudioFrameObserver* observer) {
   }
   if (start) scheduler_.post([this] { audioTick(); });
 }
-
-void SimEngine::setVideoObserver(media::IVideoFrameObserver* observer) { videoObserver_.store(observer); }
 
 void SimEngine::audioTick() {
   auto* observer = audioObserver_.load();

@@ -12,11 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "common/canvas_table.h"
-#include "common/device_managers.h"
-#include "common/engine_log.h"
-#include "common/engine_parameters.h"
-#include "common/media_engine.h"
+#include "common/engine_base.h"
 #include "frame_painter.h"
 #include "quelvo/devices.h"
 #include "quelvo/media.h"
@@ -26,25 +22,18 @@
 
 namespace quelvo::sim {
 
-class SimEngine final : public rtc::IRtcEngine,
-                        public sdk::ParameterTarget,
-                        public sdk::DeviceTarget,
-                        public sdk::ObserverTarget {
+class SimEngine final : public sdk::EngineBase {
  public:
   SimEngine();
 
   void release() override;
   int initialize(const rtc::RtcEngineContext& context) override;
-  int enableVideo() override;
   int enableLastmileTest() override;
   int setVideoProfile(int profile, bool swapWidthAndHeight) override;
-  int setupLocalVideo(const rtc::VideoCanvas& canvas) override;
-  int setupRemoteVideo(const rtc::VideoCanvas& canvas) override;
   int startPreview() override;
   int stopPreview() override;
   int joinChannel(const char* channelKey, const char* channelName, const char* info, rtc::uid_t uid) override;
   int leaveChannel() override;
-  int queryInterface(int iid, void** inter) override;
   int createDataStream(int* streamId, bool reliable, bool ordered) override;
   int sendStreamMessage(int streamId, const char* data, std::size_t length) override;
 
@@ -54,9 +43,7 @@ class SimEngine final : public rtc::IRtcEngine,
   void setRemoteAudioMuted(bool muted) override;
   bool startScreenCapture(unsigned window) override;
   void stopScreenCapture() override;
-  bool openLog(const std::string& path) override;
   void setVolumeIndication(int intervalMs) override;
-  sdk::EngineLog& log() override { return log_; }
 
   // Used by the device managers: two microphones, two speakers and one camera, all generated.
   std::vector<sdk::DeviceEntry> devices(sdk::DeviceKind kind) override;
@@ -71,7 +58,6 @@ class SimEngine final : public rtc::IRtcEngine,
 
   // Used by the media engine.
   void setAudioObserver(media::IAudioFrameObserver* observer) override;
-  void setVideoObserver(media::IVideoFrameObserver* observer) override;
 
  private:
   ~SimEngine() override = default;
@@ -120,7 +106,6 @@ class SimEngine final : public rtc::IRtcEngine,
   bool appIdValid_ = false;
   int profile_ = rtc::VIDEO_PROFILE_480P;
   bool swapProfile_ = false;
-  sdk::CanvasTable canvases_;
   bool previewing_ = false;
   unsigned previewRun_ = 0;
   Clock::time_point previewStarted_;
@@ -142,9 +127,6 @@ class SimEngine final : public rtc::IRtcEngine,
   unsigned microphoneRun_ = 0;
   bool speakerTesting_ = false;
   bool audioTicking_ = false;
-  std::atomic<media::IAudioFrameObserver*> audioObserver_{nullptr};
-  std::atomic<media::IVideoFrameObserver*> videoObserver_{nullptr};
-  sdk::EngineLog log_;
   // Touched only on the scheduler thread.
   std::unique_ptr<I420Buffer> localPicture_;
   unsigned localFrameIndex_ = 0;
