@@ -38,6 +38,24 @@ constexpr ButtonSpec kButtons[] = {
     {layout::kMore, cmd::MoreMenu, res::IDB_MORE},
 };
 
+// The microphone and the speaker button each switch one sound of the facade and show its state.
+struct SoundSwitch {
+  bool (CQVEngineObject::*isMuted)() const;
+  bool (CQVEngineObject::*mute)(bool);
+  int strip, mutedStrip;
+};
+constexpr SoundSwitch kMicrophoneSwitch{&CQVEngineObject::IsLocalAudioMuted, &CQVEngineObject::MuteLocalAudio,
+                                        res::IDB_MICROPHONE, res::IDB_MICROPHONE_OFF};
+constexpr SoundSwitch kSpeakerSwitch{&CQVEngineObject::IsAllRemoteAudioMuted, &CQVEngineObject::MuteAllRemoteAudio,
+                                     res::IDB_SPEAKER, res::IDB_SPEAKER_OFF};
+
+void ToggleSound(const SoundSwitch& sound, CQVButton& button) {
+  CQVEngineObject* engineObject = CQVEngineObject::GetEngineObject();
+  bool mute = !(engineObject->*sound.isMuted)();
+  (engineObject->*sound.mute)(mute);
+  button.SetImageStrip(mute ? sound.mutedStrip : sound.strip, kMagenta);
+}
+
 }  // namespace
 
 void CVideoDlg::CreateButtons() {
@@ -72,12 +90,9 @@ bool CVideoDlg::OnCommand(UINT id) {
   }
 }
 
-void CVideoDlg::ToggleMicrophone() {
-  CQVEngineObject* engineObject = CQVEngineObject::GetEngineObject();
-  bool mute = !engineObject->IsLocalAudioMuted();
-  engineObject->MuteLocalAudio(mute);
-  buttons_[layout::kMicrophone].SetImageStrip(mute ? res::IDB_MICROPHONE_OFF : res::IDB_MICROPHONE, kMagenta);
-}
+void CVideoDlg::ToggleMicrophone() { ToggleSound(kMicrophoneSwitch, buttons_[layout::kMicrophone]); }
+
+void CVideoDlg::ToggleSpeaker() { ToggleSound(kSpeakerSwitch, buttons_[layout::kSpeaker]); }
 
 void CVideoDlg::ToggleCamera() {
   CQVEngineObject* engineObject = CQVEngineObject::GetEngineObject();
@@ -93,13 +108,6 @@ void CVideoDlg::ToggleCamera() {
     LocalSurface().ShowPlaceholder(false);
   }
   RepaintLocalSurface();
-}
-
-void CVideoDlg::ToggleSpeaker() {
-  CQVEngineObject* engineObject = CQVEngineObject::GetEngineObject();
-  bool mute = !engineObject->IsAllRemoteAudioMuted();
-  engineObject->MuteAllRemoteAudio(mute);
-  buttons_[layout::kSpeaker].SetImageStrip(mute ? res::IDB_SPEAKER_OFF : res::IDB_SPEAKER, kMagenta);
 }
 
 void CVideoDlg::ToggleFullScreen() {
