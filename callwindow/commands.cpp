@@ -5,13 +5,13 @@
 #include <QMenu>
 #include <QPixmap>
 
-#include "app/res/resource_ids.h"
 #include "callwindow/command_ids.h"
 #include "callwindow/video_dlg.h"
 #include "engine/engine_facade.h"
 #include "engine/frame_observers.h"
 #include "lang/lang.h"
 #include "platform/desktop.h"
+#include "platform/resource_ids.h"
 
 using namespace platform;
 

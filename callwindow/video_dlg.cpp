@@ -5,11 +5,11 @@
 #include <QResizeEvent>
 #include <QScreen>
 
-#include "app/res/resource_ids.h"
 #include "callwindow/command_ids.h"
 #include "callwindow/launch_uid.h"
 #include "engine/engine_facade.h"
 #include "platform/picture.h"
+#include "platform/resource_ids.h"
 
 using namespace platform;
 

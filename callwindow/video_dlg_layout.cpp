@@ -2,10 +2,10 @@
 // and the single, grid and large-view layouts.
 #include <QWindow>
 
-#include "app/res/resource_ids.h"
 #include "callwindow/command_ids.h"
 #include "callwindow/video_dlg.h"
 #include "engine/engine_facade.h"
+#include "platform/resource_ids.h"
 
 using namespace platform;
 

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "app/res/resource_ids.h"
+#include "platform/resource_ids.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QMenu>
 #include <QTest>
 
-#include "app/res/resource_ids.h"
+#include "platform/resource_ids.h"
 #include "ui/call_window_fixture.h"
 
 namespace {

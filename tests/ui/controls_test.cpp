@@ -3,10 +3,10 @@
 #include <QTest>
 #include <vector>
 
-#include "app/res/resource_ids.h"
 #include "controls/button.h"
 #include "controls/video_test_wnd.h"
 #include "controls/video_wnd.h"
+#include "platform/resource_ids.h"
 #include "quelvo/video_sink.h"
 #include "support/pump.h"
 #include "support/recording_window.h"

@@ -3,8 +3,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "app/res/resource_ids.h"
 #include "engine/engine_facade.h"
+#include "platform/resource_ids.h"
 #include "support/pump.h"
 #include "support/recording_engine.h"
 #include "support/recording_window.h"

@@ -1,7 +1,7 @@
-// The numbers of the program's resources: every other place names them from here. The build reads
-// this table too (app/CMakeLists.txt): it draws and embeds one bitmap for each IDB_ line and the
-// sound of IDR_TEST_SOUND, so a new picture is one new line below and one drawing in make_skin.
-// A plain table of numbers without includes, read by the call window and by the build's tools.
+// The numbers of the program's resources (app/res/), which platform/resources.h looks up: every
+// other place names them from here. The build reads this table too (app/CMakeLists.txt): it draws
+// and embeds one bitmap for each IDB_ line and the sound of IDR_TEST_SOUND, so a new picture is one
+// new line below and one drawing in app/res/make_skin.cpp.
 #pragma once
 
 namespace res {
