@@ -48,30 +48,17 @@ GstElement* SyntheticElement(DeviceKind kind) {
 
 // The device's own id: its node or path where it has one, else its name.
 std::string IdOf(GstDevice* device) {
-  std::string id;
   // PulseAudio devices name their node in a property of their own.
   if (g_object_class_find_property(G_OBJECT_GET_CLASS(device), "internal-name")) {
-    gchar* internal = nullptr;
+    g_autofree gchar* internal = nullptr;
     g_object_get(device, "internal-name", &internal, nullptr);
-    id = internal ? internal : "";
-    g_free(internal);
-    if (!id.empty()) return id;
+    if (internal && *internal) return internal;
   }
-  if (GstStructure* properties = gst_device_get_properties(device)) {
-    for (const char* key : {"node.name", "device.name", "api.v4l2.path", "device.path"}) {
-      if (const char* value = gst_structure_get_string(properties, key)) {
-        id = value;
-        break;
-      }
-    }
-    gst_structure_free(properties);
-  }
-  if (id.empty()) {
-    gchar* name = gst_device_get_display_name(device);
-    id = name ? name : "";
-    g_free(name);
-  }
-  return id;
+  g_autoptr(GstStructure) properties = gst_device_get_properties(device);
+  for (const char* key : {"node.name", "device.name", "api.v4l2.path", "device.path"})
+    if (const char* value = properties ? gst_structure_get_string(properties, key) : nullptr) return value;
+  g_autofree gchar* name = gst_device_get_display_name(device);
+  return name ? name : "";
 }
 
 }  // namespace
@@ -80,18 +67,14 @@ DeviceCatalogue::DeviceCatalogue(GMainContext* control, ChangeHandler onChange)
     : monitor_(gst_device_monitor_new()), onChange_(std::move(onChange)) {
   for (DeviceKind kind : {DeviceKind::Microphone, DeviceKind::Speaker, DeviceKind::Camera})
     gst_device_monitor_add_filter(monitor_, ClassOf(kind), nullptr);
-  GstBus* bus = gst_device_monitor_get_bus(monitor_);
+  g_autoptr(GstBus) bus = gst_device_monitor_get_bus(monitor_);
   watch_ = gst_bus_create_watch(bus);
   g_source_set_callback(watch_, G_SOURCE_FUNC(OnBusMessage), this, nullptr);
   g_source_attach(watch_, control);
-  gst_object_unref(bus);
   // Without any provider that can watch (no audio server, no camera system) nothing is reported.
   gst_device_monitor_start(monitor_);
   for (DeviceKind kind : {DeviceKind::Microphone, DeviceKind::Speaker, DeviceKind::Camera})
-    for (GstDevice* device : realDevices(kind)) {
-      present_.insert(IdOf(device));
-      gst_object_unref(device);
-    }
+    forEachDevice(kind, [this](GstDevice* device) { present_.insert(IdOf(device)); });
 }
 
 DeviceCatalogue::~DeviceCatalogue() {
@@ -105,7 +88,7 @@ gboolean DeviceCatalogue::OnBusMessage(GstBus*, GstMessage* message, gpointer da
   auto* self = static_cast<DeviceCatalogue*>(data);
   bool added = GST_MESSAGE_TYPE(message) == GST_MESSAGE_DEVICE_ADDED;
   if (!added && GST_MESSAGE_TYPE(message) != GST_MESSAGE_DEVICE_REMOVED) return G_SOURCE_CONTINUE;
-  GstDevice* device = nullptr;
+  g_autoptr(GstDevice) device = nullptr;
   if (added)
     gst_message_parse_device_added(message, &device);
   else
@@ -116,29 +99,22 @@ gboolean DeviceCatalogue::OnBusMessage(GstBus*, GstMessage* message, gpointer da
   bool news = added ? self->present_.insert(id).second : self->present_.erase(id) > 0;
   for (DeviceKind kind : {DeviceKind::Microphone, DeviceKind::Speaker, DeviceKind::Camera})
     if (news && gst_device_has_classes(device, ClassOf(kind))) self->onChange_(kind, id, added);
-  gst_object_unref(device);
   return G_SOURCE_CONTINUE;
 }
 
-std::vector<GstDevice*> DeviceCatalogue::realDevices(DeviceKind kind) {
-  std::vector<GstDevice*> devices;
+void DeviceCatalogue::forEachDevice(DeviceKind kind, const std::function<void(GstDevice*)>& visit) {
   GList* all = gst_device_monitor_get_devices(monitor_);
-  for (GList* item = all; item; item = item->next) {
-    auto* device = GST_DEVICE(item->data);
-    if (gst_device_has_classes(device, ClassOf(kind))) devices.push_back(GST_DEVICE(gst_object_ref(device)));
-  }
+  for (GList* item = all; item; item = item->next)
+    if (gst_device_has_classes(GST_DEVICE(item->data), ClassOf(kind))) visit(GST_DEVICE(item->data));
   g_list_free_full(all, gst_object_unref);
-  return devices;
 }
 
 std::vector<sdk::DeviceEntry> DeviceCatalogue::list(DeviceKind kind) {
   std::vector<sdk::DeviceEntry> devices;
-  for (GstDevice* device : realDevices(kind)) {
-    gchar* name = gst_device_get_display_name(device);
+  forEachDevice(kind, [&devices](GstDevice* device) {
+    g_autofree gchar* name = gst_device_get_display_name(device);
     devices.push_back({name ? name : "", IdOf(device)});
-    g_free(name);
-    gst_object_unref(device);
-  }
+  });
   if (devices.empty()) devices.push_back(Synthetic(kind));
   return devices;
 }
@@ -146,10 +122,9 @@ std::vector<sdk::DeviceEntry> DeviceCatalogue::list(DeviceKind kind) {
 GstElement* DeviceCatalogue::createElement(DeviceKind kind, const std::string& id) {
   if (id == Synthetic(kind).id) return SyntheticElement(kind);
   GstElement* element = nullptr;
-  for (GstDevice* device : realDevices(kind)) {
+  forEachDevice(kind, [&](GstDevice* device) {
     if (!element && IdOf(device) == id) element = gst_device_create_element(device, nullptr);
-    gst_object_unref(device);
-  }
+  });
   return element;
 }
 

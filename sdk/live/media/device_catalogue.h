@@ -34,7 +34,8 @@ class DeviceCatalogue {
   GstElement* createElement(DeviceKind kind, const std::string& id);
 
  private:
-  std::vector<GstDevice*> realDevices(DeviceKind kind);
+  // Calls visit for every real device of the kind (the reference is the catalogue's).
+  void forEachDevice(DeviceKind kind, const std::function<void(GstDevice*)>& visit);
   static gboolean OnBusMessage(GstBus*, GstMessage* message, gpointer self);
 
   GstDeviceMonitor* monitor_;

@@ -50,25 +50,22 @@ bool MicrophoneTest::start(GstElement* source, int gain, int intervalMs, GMainCo
 
 void MicrophoneTest::setGain(int gain) {
   if (!pipeline_.running()) return;
-  GstElement* volume = gst_bin_get_by_name(GST_BIN(pipeline_.pipeline()), "gain");
+  g_autoptr(GstElement) volume = gst_bin_get_by_name(GST_BIN(pipeline_.pipeline()), "gain");
   g_object_set(volume, "volume", VolumeGain(gain), nullptr);
-  gst_object_unref(volume);
 }
 
 bool SpeakerTest::start(const std::string& wavePath, GstElement* sink, int volume, GMainContext* control) {
   // wavparse offers its pad only once it has read the header: a parsed bin links it when it comes.
-  GError* error = nullptr;
+  g_autoptr(GError) error = nullptr;
   GstElement* player = gst_parse_bin_from_description(
       "filesrc name=file ! wavparse ! audioconvert ! audioresample ! volume name=gain", TRUE, &error);
   if (!player) {
-    if (error) g_error_free(error);
     gst_object_unref(gst_object_ref_sink(sink));
     return false;
   }
   // The path is a property, never part of the description.
-  GstElement* file = gst_bin_get_by_name(GST_BIN(player), "file");
+  g_autoptr(GstElement) file = gst_bin_get_by_name(GST_BIN(player), "file");
   g_object_set(file, "location", wavePath.c_str(), nullptr);
-  gst_object_unref(file);
   GstElement* pipeline = gst_pipeline_new("speaker-test");
   gst_bin_add_many(GST_BIN(pipeline), player, sink, nullptr);
   if (!gst_element_link(player, sink)) {
@@ -93,9 +90,8 @@ bool SpeakerTest::start(const std::string& wavePath, GstElement* sink, int volum
 
 void SpeakerTest::setVolume(int volume) {
   if (!pipeline_.running()) return;
-  GstElement* gain = gst_bin_get_by_name(GST_BIN(pipeline_.pipeline()), "gain");
+  g_autoptr(GstElement) gain = gst_bin_get_by_name(GST_BIN(pipeline_.pipeline()), "gain");
   g_object_set(gain, "volume", VolumeGain(volume), nullptr);
-  gst_object_unref(gain);
 }
 
 }  // namespace quelvo::live

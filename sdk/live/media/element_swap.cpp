@@ -33,10 +33,9 @@ struct Swap {
     gst_bin_add(parent, replacement);
     linked = true;
     for (auto& [padName, peer] : links) {
-      GstPad* pad = gst_element_get_static_pad(replacement, padName.c_str());
+      g_autoptr(GstPad) pad = gst_element_get_static_pad(replacement, padName.c_str());
       linked = linked && pad &&
                GST_PAD_LINK_SUCCESSFUL(GST_PAD_IS_SRC(pad) ? gst_pad_link(pad, peer) : gst_pad_link(peer, pad));
-      if (pad) gst_object_unref(pad);
     }
     if (linked)
       gst_element_sync_state_with_parent(replacement);
