@@ -251,8 +251,15 @@ TEST_F(ChannelTest, MutesAreSeenByTheOtherSideAndStopWhatIsSent) {
   EXPECT_TRUE(a.events.waitFor("muteAudio 32 1", 1, 5000));
   EXPECT_EQ(b.parameters()->setParameters(R"({"rtc.video.mute_me":true})"), 0);
   EXPECT_TRUE(a.events.waitFor("muteVideo 32 1", 1, 5000));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // Frames already on their way still arrive (later on a loaded machine): wait until no frame has come
+  // for a second (at most 15 s), then no more may come.
   int stopped = view->count();
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  for (int before = -1; stopped != before && std::chrono::steady_clock::now() < deadline;) {
+    before = stopped;
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    stopped = view->count();
+  }
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   EXPECT_LE(view->count(), stopped + 1) << "a muted camera sends nothing";
 
