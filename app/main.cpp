@@ -24,7 +24,12 @@ int main(int argc, char** argv) {
 
   int status;
   {
-    QApplication application(argc, argv);
+    // Qt is given only the program's name: the launch arguments are the host's texts, and Qt would take
+    // some of them as its own options (a title of "-platformpluginpath" would load libraries from
+    // the folder the channel names).
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    QApplication application(qtArgc, qtArgv);
     if (!CQVEngineObject::GetEngine()) return 1;  // the factory has said why
     CParluneApp app;
     DeliverHangUpSignals([&app] { return app.CallWindow().GetSafeHwnd(); });

@@ -81,6 +81,15 @@ TEST(StartupTest, ArgumentsAfterTheFourthAreIgnored) {
   EXPECT_EQ(outcome.status, 0) << outcome.errors;
 }
 
+// Qt never sees the launch arguments: as its own options these would choose a platform plugin that
+// does not exist (and end the process) or a folder to load plugins from.
+TEST(StartupTest, ArgumentsThatLookLikeToolkitOptionsAreTextsOfTheCall) {
+  for (const char* option : {"-platform", "-platformpluginpath", "-plugin"}) {
+    Outcome outcome = RunProgram({option, "no-such-plugin", "12", "app"}, 1500);
+    EXPECT_EQ(outcome.status, 0) << option << ": " << outcome.errors;
+  }
+}
+
 TEST(StartupTest, AnUnknownEngineBackendIsReported) {
   Outcome outcome = RunProgram({"title", "room", "12", "app"}, 0, "nonsense");
   EXPECT_EQ(outcome.status, 1);
