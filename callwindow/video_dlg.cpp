@@ -69,6 +69,8 @@ bool CVideoDlg::PreTranslateMessage(const Msg& msg) {
   return Dialog::PreTranslateMessage(msg);
 }
 
+void CVideoDlg::OnClose() { OnCommand(cmd::HangUp); }
+
 int CVideoDlg::OnNcHitTest(QPoint point) {
   // The whole client area drags the window while the left button is held.
   int area = Dialog::OnNcHitTest(point);

@@ -37,6 +37,8 @@ class CVideoDlg : public platform::Dialog {
 
   bool OnInitDialog() override;
   bool PreTranslateMessage(const platform::Msg& msg) override;
+  // Closing the window (the window manager's close request) ends the call like the hang-up button.
+  void OnClose() override;
   bool OnCommand(platform::UINT id) override;
   int OnNcHitTest(QPoint point) override;
   platform::LRESULT WindowProc(platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam) override;

@@ -1,6 +1,7 @@
 #include "dialog.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QPainter>
@@ -76,6 +77,11 @@ bool Dialog::eventFilter(QObject* watched, QEvent* event) {
   lastKey_ = key;
   lastKeyTime_ = key->timestamp();
   return PreTranslateMessage(Msg{GetSafeHwnd(), WM_KEYDOWN, static_cast<WPARAM>(VirtualKeyOf(key->key())), 0});
+}
+
+void Dialog::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  OnClose();
 }
 
 void Dialog::paintEvent(QPaintEvent*) {

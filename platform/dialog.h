@@ -23,6 +23,8 @@ class Dialog : public Window {
   virtual bool OnInitDialog() { return true; }
   virtual void OnOK() { EndDialog(IDOK); }
   virtual void OnCancel() { EndDialog(IDCANCEL); }
+  // A close request (the window manager's close button, Alt+F4): the dialog manager cancels.
+  virtual void OnClose() { OnCancel(); }
   // Sees every key-down meant for this dialog or its children before it is dispatched; true means it
   // was handled here and goes no further. The default is the dialog manager: Enter confirms, Escape
   // cancels.
@@ -32,6 +34,8 @@ class Dialog : public Window {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Qt would hide the window; the dialog decides in OnClose what closing means.
+  void closeEvent(QCloseEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:

@@ -89,6 +89,20 @@ TEST_F(VideoDlgTest, TheEndCallCommandFromOutsideHangsUpToo) {
   EXPECT_EQ(dlg.DoModal(), platform::IDCANCEL);
 }
 
+TEST_F(VideoDlgTest, ACloseRequestFromTheWindowManagerHangsUp) {
+  bool hungUp = false;
+  QTimer::singleShot(0, [&] {
+    testing_support::pumpEvents();
+    engine.clearCalls();
+    dlg.close();  // how Qt hands on the window manager's close request (Alt+F4, the close button)
+    hungUp = !engine.callsStartingWith("parameters.set").empty();
+    // Had closing only hidden the window, the call would go on: end it anyway.
+    platform::PostMessage(dlg.GetSafeHwnd(), platform::WM_COMMAND, cmd::EndCall, 0);
+  });
+  EXPECT_EQ(dlg.DoModal(), platform::IDCANCEL);
+  EXPECT_TRUE(hungUp) << "closing runs the hang-up steps";
+}
+
 TEST_F(VideoDlgTest, DraggingTheClientAreaMovesTheWindowButDraggingASurfaceDoesNot) {
   QPoint start, afterTitleDrag, afterSurfaceDrag;
   RunCall([&] {
