@@ -12,15 +12,12 @@ int main(int argc, char** argv) {
   CatchHangUpSignals();
   std::setlocale(LC_ALL, "");
 
-  // The arguments as given, before the toolkit takes any of its own options out of them.
-  QStringList arguments;
-  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-  int missing = CParluneApp::FirstMissingArgument(arguments);
-  if (missing >= 0) {
-    std::fprintf(stderr, "usage: QuelvoVideo TITLE CHANNEL UID APPID (%s is missing or empty)\n",
-                 CParluneApp::kArgumentNames[missing]);
+  std::string problem = CParluneApp::ArgumentProblem(argc, argv);
+  if (!problem.empty()) {
+    std::fprintf(stderr, "usage: QuelvoVideo TITLE CHANNEL UID APPID (%s)\n", problem.c_str());
     return 2;
   }
+  QStringList arguments = CParluneApp::Arguments(argc, argv);
 
   int status;
   {

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QStringList>
+#include <cstddef>
+#include <string>
 
 #include "callwindow/video_dlg.h"
 
@@ -10,6 +12,15 @@ class CParluneApp {
   // Names of the launch arguments, in order, as the usage line shows them.
   static const char* const kArgumentNames[4];
 
+  // The longest each may be, in bytes: the channel, the user id and the application id as far as the
+  // engine takes them, the title generously.
+  static const std::size_t kArgumentMaxBytes[4];
+
+  // What is wrong with the four arguments after the program path, for the usage line (say "UID is
+  // missing or empty"); empty when each is there, valid UTF-8 and not too long. Later ones are ignored.
+  static std::string ArgumentProblem(int argc, const char* const* argv);
+  // The program path and the arguments as texts: UTF-8, whatever the locale.
+  static QStringList Arguments(int argc, const char* const* argv);
   // The first of the four arguments (after the program path) that is missing or empty, or -1.
   static int FirstMissingArgument(const QStringList& arguments);
 

@@ -51,10 +51,10 @@ CQVEngineObject* CQVEngineObject::GetEngineObject() {
 CQVEngineObject* CQVEngineObject::GetEngineObject(const QString& appId) {
   CQVEngineObject* object = GetEngineObject();
   if (quelvo::rtc::IRtcEngine* engine = GetEngine()) {
-    // An id that does not fit (or cannot be written in this locale) is not cut: the engine gets none
-    // and refuses to join, with an error event that says why.
+    // An id that does not fit is not cut: the engine gets none and refuses to join, with an error
+    // event that says why.
     char buffer[kIdBufferSize] = {};
-    bool fits = platform::ToCodePage(appId, buffer, sizeof buffer);
+    bool fits = platform::ToUtf8(appId, buffer, sizeof buffer);
     engine->initialize(quelvo::rtc::RtcEngineContext{&GetEventHandler(), fits ? buffer : nullptr});
   }
   return object;
@@ -113,11 +113,10 @@ bool CQVEngineObject::JoinChannel(const QString& channel, unsigned int uid) {
   quelvo::rtc::IRtcEngine* engine = GetEngine();
   if (!engine) return false;
   char name[kIdBufferSize] = {};
-  if (!platform::ToCodePage(channel, name, sizeof name)) {
+  if (!platform::ToUtf8(channel, name, sizeof name)) {
     // Cutting the name would join another channel: refuse, and say so as the engine would.
     GetEventHandler().onError(quelvo::rtc::ERR_INVALID_CHANNEL_NAME,
-                              "join refused: the channel name is longer than 127 bytes or has characters "
-                              "that this locale cannot represent");
+                              "join refused: the channel name is longer than 127 bytes");
     return false;
   }
   return engine->joinChannel(nullptr, name, nullptr, uid) == 0;

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -17,7 +18,8 @@ struct Outcome {
 };
 
 // Runs the program with args; when terminateAfterMs is set, sends SIGTERM after that long.
-Outcome RunProgram(const std::vector<std::string>& args, int terminateAfterMs = 0, const char* engine = "sim") {
+Outcome RunProgram(const std::vector<std::string>& args, int terminateAfterMs = 0, const char* engine = "sim",
+                   const char* locale = nullptr) {
   int errPipe[2];
   if (pipe(errPipe) != 0) return {};
   pid_t pid = fork();
@@ -25,6 +27,7 @@ Outcome RunProgram(const std::vector<std::string>& args, int terminateAfterMs = 
     dup2(errPipe[1], STDERR_FILENO);
     close(errPipe[0]);
     setenv("QUELVO_ENGINE", engine, 1);
+    if (locale) setenv("LC_ALL", locale, 1);
     setenv("QT_QPA_PLATFORM", "offscreen:configfile=" QUELVO_OFFSCREEN_CONFIG, 1);
     std::vector<char*> argv{const_cast<char*>(QUELVO_EXECUTABLE)};
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -33,6 +36,13 @@ Outcome RunProgram(const std::vector<std::string>& args, int terminateAfterMs = 
     _exit(127);
   }
   close(errPipe[1]);
+  // A program that goes on where it should have ended fails the test (killed) instead of outliving it.
+  std::atomic<bool> ended{false};
+  std::thread watchdog([&] {
+    for (int waited = 0; waited < 30000 && !ended; waited += 10)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!ended) kill(pid, SIGKILL);
+  });
   if (terminateAfterMs) {
     std::this_thread::sleep_for(std::chrono::milliseconds(terminateAfterMs));
     kill(pid, SIGTERM);
@@ -44,32 +54,46 @@ Outcome RunProgram(const std::vector<std::string>& args, int terminateAfterMs = 
   close(errPipe[0]);
   int status = 0;
   waitpid(pid, &status, 0);
+  ended = true;
+  watchdog.join();
   outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
   return outcome;
 }
 
-struct MissingCase {
+struct ArgumentCase {
   std::vector<std::string> args;
-  const char* missing;
+  const char* problem;
 };
 
-class MissingArgumentTest : public testing::TestWithParam<MissingCase> {};
+class ArgumentTest : public testing::TestWithParam<ArgumentCase> {};
 
-TEST_P(MissingArgumentTest, EndsAtOnceWithStatus2AndOneUsageLine) {
+// Missing, empty, not UTF-8 or too long: the program ends at once and says which argument and why.
+TEST_P(ArgumentTest, EndsAtOnceWithStatus2AndOneUsageLine) {
   Outcome outcome = RunProgram(GetParam().args);
   EXPECT_EQ(outcome.status, 2);
-  EXPECT_EQ(outcome.errors, "usage: QuelvoVideo TITLE CHANNEL UID APPID (" + std::string(GetParam().missing) +
-                                " is missing or empty)\n");
+  EXPECT_EQ(outcome.errors, "usage: QuelvoVideo TITLE CHANNEL UID APPID (" + std::string(GetParam().problem) + ")\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Arguments, MissingArgumentTest,
-                         testing::Values(MissingCase{{}, "TITLE"}, MissingCase{{"title", "room"}, "UID"},
-                                         MissingCase{{"title", "room", "", "app"}, "UID"},
-                                         MissingCase{{"", "room", "1", "app"}, "TITLE"},
-                                         MissingCase{{"title", "room", "1", ""}, "APPID"}),
-                         [](const testing::TestParamInfo<MissingCase>& info) {
-                           return "Case" + std::to_string(info.index);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, ArgumentTest,
+    testing::Values(ArgumentCase{{}, "TITLE is missing or empty"},
+                    ArgumentCase{{"title", "room"}, "UID is missing or empty"},
+                    ArgumentCase{{"title", "room", "", "app"}, "UID is missing or empty"},
+                    ArgumentCase{{"", "room", "1", "app"}, "TITLE is missing or empty"},
+                    ArgumentCase{{"title", "room", "1", ""}, "APPID is missing or empty"},
+                    ArgumentCase{{"title", "caf\xE9", "1", "app"}, "CHANNEL is not valid UTF-8"},
+                    ArgumentCase{{"title", std::string(128, 'r'), "1", "app"}, "CHANNEL is longer than 127 bytes"},
+                    ArgumentCase{{"title", "room", "1", std::string(128, 'a')}, "APPID is longer than 127 bytes"},
+                    ArgumentCase{{std::string(1025, 't'), "room", "1", "app"}, "TITLE is longer than 1024 bytes"}),
+    [](const testing::TestParamInfo<ArgumentCase>& info) { return "Case" + std::to_string(info.index); });
+
+// The arguments are UTF-8 whatever the locale: under the C locale a channel with one letter beyond
+// ASCII used to be refused without a word.
+TEST(StartupTest, ArgumentsAreUtf8UnderTheCLocale) {
+  Outcome outcome = RunProgram({"R\xC3\xA9union", "caf\xC3\xA9", "12", "cl\xC3\xA9"}, 1500, "sim", "C");
+  EXPECT_EQ(outcome.status, 0) << outcome.errors;
+  EXPECT_EQ(outcome.errors.find("refused"), std::string::npos) << outcome.errors;
+}
 
 TEST(StartupTest, ACallThatIsEndedFromOutsideExitsCleanly) {
   Outcome outcome = RunProgram({"A title with blanks", "room", "12", "app"}, 1500);

@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <clocale>
+#include <string>
 
 #include "engine/engine_facade.h"
 #include "platform/resource_ids.h"
@@ -117,7 +119,18 @@ TEST_F(FacadeTest, LogPathGoesThroughTheEnginesPathConversion) {
       << "the plain path when conversion fails";
 }
 
-TEST_F(FacadeTest, JoinsWithTheChannelInTheCodePageAndNoKeyOrInfo) {
+// Names and ids reach the engine as UTF-8 whatever the locale: under the C locale (ASCII) they used to
+// be refused when they held one letter beyond ASCII.
+TEST_F(FacadeTest, NamesAndIdsReachTheEngineAsUtf8UnderAnyLocale) {
+  std::string saved = std::setlocale(LC_CTYPE, nullptr);
+  std::setlocale(LC_CTYPE, "C");
+  CQVEngineObject::GetEngineObject(QString::fromUtf8("clé"));
+  EXPECT_TRUE(facade().JoinChannel(QString::fromUtf8("café"), 26));
+  std::setlocale(LC_CTYPE, saved.c_str());
+  EXPECT_EQ(engine.calls(), (Calls{"initialize(handler,\"cl\xC3\xA9\")", "joinChannel(null,\"caf\xC3\xA9\",null,26)"}));
+}
+
+TEST_F(FacadeTest, JoinsWithTheChannelAndNoKeyOrInfo) {
   EXPECT_TRUE(facade().JoinChannel(u"room 1"_qs, 26));
   EXPECT_EQ(engine.calls(), Calls{"joinChannel(null,\"room 1\",null,26)"});
   engine.setResult("joinChannel", 2);

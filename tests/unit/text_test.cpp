@@ -26,23 +26,6 @@ TEST(TextTest, Utf8BytesCountMultiByteCharacters) {
   EXPECT_EQ(std::memcmp(buffer, "\xC3\xA9\xF0\x9F\x98\x80", 6), 0);
 }
 
-TEST(TextTest, CodePageRefusesWhatTheLocaleCannotWrite) {
-  char buffer[16];
-  const char* previous = std::setlocale(LC_CTYPE, nullptr);
-  std::string saved = previous ? previous : "C";
-  std::setlocale(LC_CTYPE, "C");  // ASCII
-  EXPECT_TRUE(platform::ToCodePage(u"room-1"_qs, buffer, sizeof buffer));
-  EXPECT_STREQ(buffer, "room-1");
-  EXPECT_FALSE(platform::ToCodePage(QString::fromUtf8("café"), buffer, sizeof buffer));
-  if (std::setlocale(LC_CTYPE, "C.UTF-8")) {
-    EXPECT_TRUE(platform::ToCodePage(QString::fromUtf8("café"), buffer, sizeof buffer));
-    EXPECT_STREQ(buffer, "caf\xC3\xA9");
-    EXPECT_FALSE(platform::ToCodePage(QString(16, u'a'), buffer, sizeof buffer))
-        << "16 bytes leave no room for the end";
-  }
-  std::setlocale(LC_CTYPE, saved.c_str());
-}
-
 TEST(TextTest, FromUtf8NeverCutsACharacterInHalf) {
   QString text = platform::FromUtf8("ab\xF0\x9F\x98\x80", 3);  // a, b and half of a surrogate pair
   EXPECT_EQ(text, u"ab"_qs);
