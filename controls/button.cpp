@@ -38,6 +38,10 @@ void CQVButton::ShowBorder(bool on) {
   update();
 }
 
+void CQVButton::SetStateOverride(int state) {
+  if (state >= kNormal && state <= kDisabled) stateOverride_ = state;
+}
+
 int CQVButton::CurrentState() const {
   int state = stateOverride_;
   if (hovering_ && stateOverride_ == kNormal) state = kHover;
@@ -121,11 +125,19 @@ void CQVButton::leaveEvent(QEvent* event) {
 }
 
 void CQVButton::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Space && isEnabled()) {
-    Click();
-    return;
+  if (event->key() != Qt::Key_Space || !isEnabled()) return Window::keyPressEvent(event);
+  if (!event->isAutoRepeat()) {
+    spaceDown_ = pressed_ = true;
+    update();
   }
-  Window::keyPressEvent(event);
+}
+
+void CQVButton::keyReleaseEvent(QKeyEvent* event) {
+  if (event->key() != Qt::Key_Space) return Window::keyReleaseEvent(event);
+  if (event->isAutoRepeat() || !spaceDown_) return;
+  spaceDown_ = pressed_ = false;
+  update();
+  if (isEnabled()) Click();
 }
 
 void CQVButton::Click() {

@@ -24,8 +24,9 @@ class CQVButton : public platform::Window {
   void SetBorderColors(platform::COLORREF normal, platform::COLORREF hover, platform::COLORREF pressed,
                        platform::COLORREF disabled);
   void ShowBorder(bool on);
-  // When not 0, this state's look is used while the button is neither pressed nor disabled.
-  void SetStateOverride(int state) { stateOverride_ = state; }
+  // When not 0, this state's look is used while the button is neither pressed nor disabled. A state
+  // outside 0 to 3 is ignored.
+  void SetStateOverride(int state);
   int GetStateOverride() const { return stateOverride_; }
   // The state drawn now.
   int CurrentState() const;
@@ -36,7 +37,9 @@ class CQVButton : public platform::Window {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  // Space presses the button and clicks it when released, once however long it is held.
   void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
 
  private:
   using Colours = std::array<platform::COLORREF, 4>;
@@ -53,6 +56,7 @@ class CQVButton : public platform::Window {
   bool hovering_ = false;
   bool pressed_ = false;  // the left button went down here and the pointer is still over the button
   bool leftDown_ = false;
+  bool spaceDown_ = false;
   bool borderShown_ = true;
   int stateOverride_ = 0;
 };

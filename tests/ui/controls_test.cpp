@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QTest>
 #include <vector>
 
@@ -59,6 +61,26 @@ TEST_F(ButtonTest, AReleaseOutsideIsNoClick) {
   QTest::mouseMove(&button, QPoint(100, 24));
   QTest::mouseRelease(&button, Qt::LeftButton, {}, QPoint(100, 24));
   EXPECT_TRUE(parent.messages.empty());
+}
+
+TEST_F(ButtonTest, SpaceClicksOnReleaseOnlyOnceHoweverLongItIsHeld) {
+  QTest::keyPress(&button, Qt::Key_Space);
+  EXPECT_EQ(Disc(), QColor(0, 160, 233)) << "pressed while held";
+  for (QEvent::Type type : {QEvent::KeyRelease, QEvent::KeyPress}) {
+    QKeyEvent repeat(type, Qt::Key_Space, Qt::NoModifier, u" "_qs, true);
+    QApplication::sendEvent(&button, &repeat);
+  }
+  EXPECT_TRUE(parent.messages.empty()) << "neither the press nor its repeats click";
+  QTest::keyRelease(&button, Qt::Key_Space);
+  EXPECT_EQ(parent.messages, std::vector<platform::UINT>{platform::WM_COMMAND});
+  EXPECT_EQ(Disc(), QColor(179, 179, 179)) << "normal again";
+}
+
+TEST_F(ButtonTest, AStateOverrideOutsideTheFourStatesIsIgnored) {
+  button.SetStateOverride(CQVButton::kPressed);
+  for (int state : {4, -1, 1000}) button.SetStateOverride(state);
+  EXPECT_EQ(button.GetStateOverride(), CQVButton::kPressed);
+  EXPECT_EQ(Disc(), QColor(0, 160, 233));
 }
 
 TEST_F(ButtonTest, ASmallStripDrawsInTheTopLeftCorner) {
