@@ -1,12 +1,19 @@
 #include "parlune_app.h"
 
 #include <QStringDecoder>
+#include <cstddef>
 #include <cstring>
 
-const char* const CParluneApp::kArgumentNames[4] = {"TITLE", "CHANNEL", "UID", "APPID"};
-const std::size_t CParluneApp::kArgumentMaxBytes[4] = {1024, 127, 127, 127};
-
 namespace {
+
+// The launch arguments in order, as the usage line names them, and the longest each may be in bytes:
+// the channel, the user id and the application id as far as the engine takes them, the title
+// generously.
+struct ArgumentSpec {
+  const char* name;
+  std::size_t maxBytes;
+};
+constexpr ArgumentSpec kArguments[4] = {{"TITLE", 1024}, {"CHANNEL", 127}, {"UID", 127}, {"APPID", 127}};
 
 bool IsUtf8(const char* text) {
   // Stateless: a sequence cut off at the end is an error, not the start of more bytes to come.
@@ -19,12 +26,13 @@ bool IsUtf8(const char* text) {
 
 std::string CParluneApp::ArgumentProblem(int argc, const char* const* argv) {
   for (int i = 1; i <= 4; ++i) {
-    std::string name = kArgumentNames[i - 1];
+    const ArgumentSpec& spec = kArguments[i - 1];
+    std::string name = spec.name;
     const char* argument = i < argc ? argv[i] : nullptr;
     if (!argument || !*argument) return name + " is missing or empty";
     if (!IsUtf8(argument)) return name + " is not valid UTF-8";
-    if (std::strlen(argument) > kArgumentMaxBytes[i - 1])
-      return name + " is longer than " + std::to_string(kArgumentMaxBytes[i - 1]) + " bytes";
+    if (std::strlen(argument) > spec.maxBytes)
+      return name + " is longer than " + std::to_string(spec.maxBytes) + " bytes";
   }
   return "";
 }
@@ -35,14 +43,8 @@ QStringList CParluneApp::Arguments(int argc, const char* const* argv) {
   return arguments;
 }
 
-int CParluneApp::FirstMissingArgument(const QStringList& arguments) {
-  for (int i = 1; i <= 4; ++i)
-    if (i >= arguments.size() || arguments.at(i).isEmpty()) return i - 1;
-  return -1;
-}
-
 int CParluneApp::InitInstance(const QStringList& arguments) {
-  if (FirstMissingArgument(arguments) >= 0) return 2;
+  if (arguments.size() < 5) return 2;
   dlg_.SetLaunchTitle(arguments.at(1));
   dlg_.SetLaunchChannel(arguments.at(2));
   dlg_.SetLaunchUid(arguments.at(3));

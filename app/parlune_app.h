@@ -2,30 +2,20 @@
 #pragma once
 
 #include <QStringList>
-#include <cstddef>
 #include <string>
 
 #include "callwindow/video_dlg.h"
 
 class CParluneApp {
  public:
-  // Names of the launch arguments, in order, as the usage line shows them.
-  static const char* const kArgumentNames[4];
-
-  // The longest each may be, in bytes: the channel, the user id and the application id as far as the
-  // engine takes them, the title generously.
-  static const std::size_t kArgumentMaxBytes[4];
-
   // What is wrong with the four arguments after the program path, for the usage line (say "UID is
   // missing or empty"); empty when each is there, valid UTF-8 and not too long. Later ones are ignored.
   static std::string ArgumentProblem(int argc, const char* const* argv);
   // The program path and the arguments as texts: UTF-8, whatever the locale.
   static QStringList Arguments(int argc, const char* const* argv);
-  // The first of the four arguments (after the program path) that is missing or empty, or -1.
-  static int FirstMissingArgument(const QStringList& arguments);
 
-  // Runs the call window with arguments 1 to 4 (0 is the program path; later ones are ignored) and
-  // returns when the call has ended. The QApplication must exist.
+  // Runs the call window with arguments 1 to 4 as ArgumentProblem accepted them (0 is the program
+  // path; later ones are ignored) and returns when the call has ended. The QApplication must exist.
   int InitInstance(const QStringList& arguments);
 
   CVideoDlg& CallWindow() { return dlg_; }

@@ -34,7 +34,7 @@ bool RestrictIce(GstElement* webrtc, const std::string& address) {
 }
 
 // A promise whose reply is handed to the control thread.
-// It may come after the peer has gone: it holds the peer's liveness token, not the peer.
+// It may come after the peer has gone: it holds a witness of the peer's liveness, not the peer.
 struct PromiseReply {
   ControlLoop& loop;
   Liveness::Witness alive;
