@@ -1,9 +1,7 @@
 #include "video_wnd.h"
 
-#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyleHints>
 
 using namespace platform;
 
@@ -80,16 +78,12 @@ void CQVVideoWnd::NotifyParent(UINT message) {
 }
 
 void CQVVideoWnd::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) {
-    // The second press of a double click is reported as the double click alone.
-    unsigned long long interval =
-        static_cast<unsigned long long>(QGuiApplication::styleHints()->mouseDoubleClickInterval());
-    bool secondOfDouble = lastPressTime_ && event->timestamp() - lastPressTime_ < interval;
-    lastPressTime_ = secondOfDouble ? 0 : event->timestamp();
-    if (!secondOfDouble) NotifyParent(QVMSG_VIDEO_SELECT);
-  } else if (event->button() == Qt::RightButton) {
+  // The press that completes a double click never arrives here: the toolkit turns it into the
+  // double-click event (same button, within the interval and the drag distance).
+  if (event->button() == Qt::LeftButton)
+    NotifyParent(QVMSG_VIDEO_SELECT);
+  else if (event->button() == Qt::RightButton)
     NotifyParent(QVMSG_VIDEO_TOGGLE_LARGE);
-  }
   CQVRenderWindow::mousePressEvent(event);
 }
 

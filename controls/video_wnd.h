@@ -41,5 +41,4 @@ class CQVVideoWnd : public CQVRenderWindow {
   unsigned int uid_ = 0;
   bool largeMode_ = false;
   bool placeholderMode_ = false;
-  unsigned long long lastPressTime_ = 0;
 };

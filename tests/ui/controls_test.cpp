@@ -153,6 +153,25 @@ TEST_F(SurfaceTest, ClicksGoToTheParent) {
       << "a double click: the first press selects, the double click toggles";
 }
 
+TEST_F(SurfaceTest, TwoQuickClicksFarApartAreTwoSelections) {
+  std::vector<platform::UINT> seen;
+  parent.inspect = [&](platform::UINT m, platform::WPARAM, platform::LPARAM) { seen.push_back(m); };
+  QWindow* window = parent.windowHandle();
+  ASSERT_NE(window, nullptr);
+  // Within the double-click interval but far beyond the drag distance: not a double click.
+  int time = 1'000'000'000;
+  for (QPoint at : {QPoint(10, 10), QPoint(150, 60)}) {
+    qt_handleMouseEvent(window, at, window->mapToGlobal(at), Qt::NoButton, Qt::NoButton, QEvent::MouseMove, {},
+                        time += 20);
+    qt_handleMouseEvent(window, at, window->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                        QEvent::MouseButtonPress, {}, time += 20);
+    qt_handleMouseEvent(window, at, window->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                        QEvent::MouseButtonRelease, {}, time += 20);
+    QCoreApplication::processEvents();
+  }
+  EXPECT_EQ(seen, (std::vector<platform::UINT>{QVMSG_VIDEO_SELECT, QVMSG_VIDEO_SELECT}));
+}
+
 TEST_F(SurfaceTest, FramesRenderedToTheHandleAreDrawnAndBadOnesRefused) {
   std::vector<std::uint8_t> y(64 * 48, 235), u(32 * 24, 128), v(32 * 24, 128);
   quelvo::media::I420Frame frame{64, 48, y.data(), u.data(), v.data(), 64, 32, 32, 0};
