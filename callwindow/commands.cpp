@@ -112,10 +112,13 @@ void CVideoDlg::ToggleCamera() {
 
 void CVideoDlg::ToggleFullScreen() {
   fullScreen_ = !fullScreen_;
-  if (fullScreen_)
+  if (fullScreen_) {
     showMaximized();
-  else
+  } else {
+    // Leaving full screen restores the window, so it is no longer maximised either.
+    maximised_ = false;
     showNormal();
+  }
   videoArea_ = layout::VideoArea(width(), height(), fullScreen_);
   ShowCurrentLayout();
   Invalidate();

@@ -199,6 +199,18 @@ TEST_F(CallWindowTest, MaximisingWidensTheSmallPicturesMargins) {
   });
 }
 
+TEST_F(CallWindowTest, LeavingFullScreenAfterMaximisingRestoresTheNormalMargins) {
+  RunCall([&] {
+    Command(cmd::MaximiseRestore);
+    testing_support::pumpUntil([&] { return dlg.isMaximized() && dlg.width() > 960; }, 2000);
+    Command(cmd::FullScreen);
+    testing_support::pumpEvents();
+    Command(cmd::FullScreen);
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return dlg.width() == 960; }, 2000));
+    EXPECT_EQ(dlg.GetSmallArea(), (platform::Rect{754, 34, 946, 178}));
+  });
+}
+
 TEST_F(CallWindowTest, StatisticsAndFilterToggles) {
   RunCall([&] {
     Fire([](auto& h) { Decoded(h, 1); });
