@@ -2,64 +2,9 @@
 
 #include <QPainter>
 #include <QResizeEvent>
-#include <atomic>
-#include <mutex>
 
-#include "controls/frame_converter.h"
+#include "controls/view_sink.h"
 #include "quelvo/video_sink.h"
-
-// Receives frames on engine threads: converts each for the view's size and keeps the newest.
-class ViewSink final : public quelvo::media::IVideoSink {
- public:
-  explicit ViewSink(platform::HWND view) : view_(view) {}
-
-  void SetViewSize(QSize size) {
-    width_.store(size.width());
-    height_.store(size.height());
-  }
-
-  void onFrame(const quelvo::media::I420Frame& frame, int renderMode) override {
-    ConvertedFrame converted;
-    {
-      std::lock_guard lock(convertMutex_);
-      if (!ConvertFrame(frame, renderMode, QSize(width_.load(), height_.load()), scratch_, converted)) return;
-    }
-    bool post;
-    {
-      std::lock_guard lock(frameMutex_);
-      newest_ = std::move(converted);
-      post = !posted_;
-      posted_ = true;
-    }
-    // One repaint request at a time: frames that arrive meanwhile only replace the newest.
-    if (post) platform::PostMessage(view_, QVMSG_VIDEO_FRAME_READY, 0, 0);
-  }
-
-  // The window has taken the repaint request: the next frame asks for another one.
-  void Delivered() {
-    std::lock_guard lock(frameMutex_);
-    posted_ = false;
-  }
-
-  ConvertedFrame Newest() {
-    std::lock_guard lock(frameMutex_);
-    return newest_;
-  }
-
-  void Clear() {
-    std::lock_guard lock(frameMutex_);
-    newest_ = {};
-  }
-
- private:
-  platform::HWND view_;
-  std::atomic<int> width_{0}, height_{0};
-  std::mutex convertMutex_;
-  std::vector<std::uint8_t> scratch_;
-  std::mutex frameMutex_;
-  ConvertedFrame newest_;
-  bool posted_ = false;
-};
 
 CQVRenderWindow::CQVRenderWindow() = default;
 

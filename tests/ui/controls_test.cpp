@@ -3,11 +3,14 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTest>
+#include <future>
+#include <thread>
 #include <vector>
 
 #include "controls/button.h"
 #include "controls/video_test_wnd.h"
 #include "controls/video_wnd.h"
+#include "controls/view_sink.h"
 #include "platform/resource_ids.h"
 #include "quelvo/video_sink.h"
 #include "support/pump.h"
@@ -163,13 +166,38 @@ TEST_F(SurfaceTest, TwoQuickClicksFarApartAreTwoSelections) {
   for (QPoint at : {QPoint(10, 10), QPoint(150, 60)}) {
     qt_handleMouseEvent(window, at, window->mapToGlobal(at), Qt::NoButton, Qt::NoButton, QEvent::MouseMove, {},
                         time += 20);
-    qt_handleMouseEvent(window, at, window->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                        QEvent::MouseButtonPress, {}, time += 20);
-    qt_handleMouseEvent(window, at, window->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
-                        QEvent::MouseButtonRelease, {}, time += 20);
+    qt_handleMouseEvent(window, at, window->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress,
+                        {}, time += 20);
+    qt_handleMouseEvent(window, at, window->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease,
+                        {}, time += 20);
     QCoreApplication::processEvents();
   }
   EXPECT_EQ(seen, (std::vector<platform::UINT>{QVMSG_VIDEO_SELECT, QVMSG_VIDEO_SELECT}));
+}
+
+TEST(ViewSinkTest, AFrameStillConvertingWhenTheViewIsClearedNeverShows) {
+  std::promise<void> converting, release;
+  std::shared_future<void> released = release.get_future().share();
+  bool first = true;
+  ViewSink sink(0, [&](const quelvo::media::I420Frame&, int, QSize, std::vector<std::uint8_t>&, ConvertedFrame& out) {
+    if (std::exchange(first, false)) {
+      converting.set_value();
+      released.wait();
+    }
+    out.image = QImage(2, 2, QImage::Format_ARGB32);
+    out.target = QRect(0, 0, 2, 2);
+    return true;
+  });
+  sink.SetViewSize(QSize(2, 2));
+  quelvo::media::I420Frame frame{};
+  std::thread engine([&] { sink.onFrame(frame, 1); });
+  ASSERT_EQ(converting.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  sink.Clear();
+  release.set_value();
+  engine.join();
+  EXPECT_TRUE(sink.Newest().image.isNull()) << "the previous user's last frame came back after the clear";
+  sink.onFrame(frame, 1);
+  EXPECT_FALSE(sink.Newest().image.isNull()) << "frames after the clear are shown";
 }
 
 TEST_F(SurfaceTest, FramesRenderedToTheHandleAreDrawnAndBadOnesRefused) {
