@@ -34,7 +34,8 @@ void CQVVideoTestWnd::paintEvent(QPaintEvent*) {
   painter.fillRect(0, 0, kBarWidth, h, QColor(38, 38, 38));
   painter.fillRect(w - kBarWidth, 0, kBarWidth, h, QColor(38, 38, 38));
   int segments = h / 5;
-  int lit = level_ * segments / fullScale_;
+  // In 64 bits: a level near a huge full scale times the segments does not fit an int.
+  auto lit = static_cast<long long>(level_) * segments / fullScale_;
   for (int i = 0; i < segments; ++i) {
     // Counted upward from the bottom edge; the lowest segment is lit even at level 0.
     int y = h - 5 * i - 3;

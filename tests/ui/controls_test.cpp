@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QTest>
 #include <future>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -245,6 +246,9 @@ TEST(VideoTestWndTest, TheMetersLightSegmentsFromTheBottom) {
   EXPECT_EQ(area.GetVolume(), 0) << "out of range shows as 0";
   area.SetVolume(-1);
   EXPECT_EQ(lit(), 1);
+  area.SetVolumeRange(std::numeric_limits<int>::max());
+  area.SetVolume(std::numeric_limits<int>::max());
+  EXPECT_EQ(lit(), 24) << "a huge full scale does not overflow";
   EXPECT_EQ(area.GetPreviewWindow().geometry(), QRect(15, 0, 170, 120));
   EXPECT_EQ(area.GetPreviewWindow().GetWindowText(), u"QuelvoVideoWnd"_qs);
 }
