@@ -6,8 +6,12 @@
 
 using namespace platform;
 
-// Pointer movement is seen without a button held, for the hover look.
-CQVButton::CQVButton() { setMouseTracking(true); }
+CQVButton::CQVButton() {
+  // Pointer movement is seen without a button held, for the hover look; like any push button it
+  // takes the focus from a click or the Tab key, so Space reaches it and its focus rectangle shows.
+  setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);
+}
 
 bool CQVButton::SetImageStrip(int bitmapId, COLORREF maskColor) {
   QImage strip = LoadBitmap(bitmapId);

@@ -87,6 +87,29 @@ TEST_F(ButtonTest, AStateOverrideOutsideTheFourStatesIsIgnored) {
   EXPECT_EQ(Disc(), QColor(0, 160, 233));
 }
 
+TEST_F(ButtonTest, AClickedButtonWithABorderShowsItsFocusRectangle) {
+  auto focusLine = [&] {
+    QImage image = button.grab().toImage();
+    std::vector<QRgb> line;
+    for (int x = 3; x < 45; ++x) line.push_back(image.pixel(x, 3));
+    return line;
+  };
+  auto changed = [](const std::vector<QRgb>& a, const std::vector<QRgb>& b) {
+    int count = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) count += a[i] != b[i];
+    return count;
+  };
+  parent.activateWindow();
+  QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(24, 24));
+  ASSERT_TRUE(testing_support::pumpUntil([&] { return button.hasFocus(); })) << "a click takes the focus";
+  std::vector<QRgb> focusedWithoutBorder = focusLine();
+  button.ShowBorder(true);
+  EXPECT_GT(changed(focusLine(), focusedWithoutBorder), 10) << "a dotted line 3 pixels inside the edge";
+  button.ShowBorder(false);
+  button.clearFocus();
+  EXPECT_EQ(changed(focusLine(), focusedWithoutBorder), 0) << "no border, no focus rectangle";
+}
+
 TEST_F(ButtonTest, ASmallStripDrawsInTheTopLeftCorner) {
   ASSERT_TRUE(button.SetImageStrip(res::IDB_FULL_SCREEN, RGB(38, 38, 38)));
   button.SetBackColors(RGB(10, 20, 30), RGB(10, 20, 30), RGB(10, 20, 30), RGB(10, 20, 30));
