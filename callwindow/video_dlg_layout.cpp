@@ -14,6 +14,7 @@ void CVideoDlg::CreateSurfaces() {
   for (int i = 0; i < layout::kSurfaceCount; ++i) {
     CQVVideoWnd& surface = surfaces_[static_cast<std::size_t>(i)];
     UINT id = i == layout::kLocal ? ctrl::LocalSurface : ctrl::RemoteSurface0 + static_cast<UINT>(i);
+    surface.SetThinBorder(true);
     surface.Create(this, Rect{0, 0, 1, 1}, id, true);
     surface.SetPlaceholderImage(res::IDB_PERSON, 96, 96, RGB(68, 68, 68));
     surface.SetBackgroundColor(RGB(88, 88, 88));

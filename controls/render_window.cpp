@@ -12,7 +12,7 @@ CQVRenderWindow::~CQVRenderWindow() { DestroyWindow(); }
 
 void CQVRenderWindow::OnCreate() {
   sink_ = std::make_shared<ViewSink>(GetSafeHwnd());
-  sink_->SetViewSize(size());
+  sink_->SetViewSize(ClientArea().size());
   quelvo::media::registerVideoSink(GetSafeHwnd(), sink_);
 }
 
@@ -38,7 +38,7 @@ platform::LRESULT CQVRenderWindow::WindowProc(platform::UINT message, platform::
 
 void CQVRenderWindow::resizeEvent(QResizeEvent* event) {
   Window::resizeEvent(event);
-  if (sink_) sink_->SetViewSize(event->size());
+  if (sink_) sink_->SetViewSize(ClientArea().size());
 }
 
 void CQVRenderWindow::paintEvent(QPaintEvent*) {
@@ -50,9 +50,11 @@ bool CQVRenderWindow::PaintVideo(QPainter& painter) {
   if (!sink_) return false;
   ConvertedFrame frame = sink_->Newest();
   if (frame.image.isNull()) return false;
-  QRegion bars = QRegion(rect()).subtracted(frame.target);
+  const QRect client = ClientArea();
+  const QRect target = frame.target.translated(client.topLeft());
+  QRegion bars = QRegion(client).subtracted(target);
   for (const QRect& bar : bars) painter.fillRect(bar, Qt::black);
   // A frame converted for the previous size is stretched once; the next one comes at the new size.
-  painter.drawImage(frame.target.size() == frame.image.size() ? frame.target : QRect(rect()), frame.image);
+  painter.drawImage(target.size() == frame.image.size() ? target : client, frame.image);
   return true;
 }

@@ -48,8 +48,9 @@ void CQVVideoWnd::SetLargeMode(bool on) {
 
 void CQVVideoWnd::PlaceOverlay() {
   if (!info_.GetSafeHwnd()) return;
-  int x = (width() - CQVInfoWnd::kWidth) / 2;
-  int y = height() - (largeMode_ ? 28 : 24);
+  const QRect client = ClientArea();
+  int x = (client.width() - CQVInfoWnd::kWidth) / 2;
+  int y = client.height() - (largeMode_ ? 28 : 24);
   info_.MoveWindow(Rect{x, y, x + CQVInfoWnd::kWidth, y + CQVInfoWnd::kHeight}, true);
 }
 
@@ -62,8 +63,9 @@ void CQVVideoWnd::PaintBackground(QPainter& painter) {
   painter.fillRect(rect(), ToQColor(background_));
   if (placeholder_.GetImageCount() == 0) return;
   QSize picture = placeholder_.FrameSize();
-  int x = std::max(0, (width() - picture.width()) / 2);
-  int y = std::max(0, (height() - picture.height()) / 2);
+  const QRect client = ClientArea();
+  int x = client.left() + std::max(0, (client.width() - picture.width()) / 2);
+  int y = client.top() + std::max(0, (client.height() - picture.height()) / 2);
   placeholder_.Draw(painter, 0, QPoint(x, y));
 }
 

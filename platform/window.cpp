@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QWindow>
 #include <mutex>
 #include <unordered_map>
@@ -126,18 +127,30 @@ int Window::OnNcHitTest(QPoint point) {
   return isWindow() ? edgeArea(point, size()) : HTCLIENT;
 }
 
+void Window::SetThinBorder(bool on) {
+  thinBorder_ = on;
+  int margin = on ? 1 : 0;
+  setContentsMargins(margin, margin, margin, margin);
+  update();
+}
+
 void Window::ShowWindow(bool show) { setVisible(show); }
 
+QPoint Window::ParentClientOrigin() const {
+  return parentWidget() ? parentWidget()->contentsRect().topLeft() : QPoint(0, 0);
+}
+
 void Window::MoveWindow(const Rect& rect, bool repaint) {
-  setGeometry(rect.left, rect.top, rect.Width(), rect.Height());
+  QPoint origin = ParentClientOrigin();
+  setGeometry(origin.x() + rect.left, origin.y() + rect.top, rect.Width(), rect.Height());
   if (repaint) update();
 }
 
 void Window::SetParent(Window* parent) {
   bool visible = !isHidden();
-  QPoint position = pos();
+  QPoint position = pos() - ParentClientOrigin();
   QWidget::setParent(parent);
-  move(position);
+  move(position + ParentClientOrigin());
   setVisible(visible);
 }
 
@@ -151,6 +164,13 @@ void Window::Invalidate() { update(); }
 void Window::UpdateWindow() { repaint(); }
 
 bool Window::event(QEvent* event) {
+  if (event->type() == QEvent::Paint && thinBorder_) {
+    bool handled = QWidget::event(event);
+    QPainter painter(this);
+    painter.setPen(Qt::black);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    return handled;
+  }
   if (event->type() != kMessageEvent) return QWidget::event(event);
   auto* message = static_cast<MessageEvent*>(event);
   if (handle_) WindowProc(message->message(), message->wParam(), message->lParam());

@@ -45,12 +45,20 @@ class Window : public QWidget {
   // Which part of the window a point (in client coordinates) is in; see mousePressEvent.
   virtual int OnNcHitTest(QPoint point);
 
+  // A one-pixel frame drawn around the client area, outside it: painting and child windows are in
+  // client coordinates, so they sit one pixel in from the window's edge.
+  void SetThinBorder(bool on);
+  bool HasThinBorder() const { return thinBorder_; }
+  // The client area in the widget's own coordinates.
+  QRect ClientArea() const { return contentsRect(); }
+
   void ShowWindow(bool show);
   bool IsWindowVisible() const { return isVisible(); }
+  // rect is in the parent's client coordinates.
   void MoveWindow(const Rect& rect, bool repaint = true);
   // A new parent, keeping the position numbers and the visibility.
   void SetParent(Window* parent);
-  Rect GetClientRect() const { return Rect{0, 0, width(), height()}; }
+  Rect GetClientRect() const { return Rect{0, 0, ClientArea().width(), ClientArea().height()}; }
   Rect GetWindowRect() const;  // in screen coordinates
   // Qt always repaints the whole background, so there is no separate erase.
   void Invalidate();
@@ -65,8 +73,11 @@ class Window : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  QPoint ParentClientOrigin() const;
+
   HWND handle_ = 0;
   UINT controlId_ = 0;
+  bool thinBorder_ = false;
   // Moving or sizing by the mouse where the window system does not do it for us.
   int dragArea_ = 0;
   QPoint dragStart_;

@@ -43,7 +43,8 @@ TEST_F(CallWindowTest, UsersWhoseVideoStartsAreListedOnceAndChooseTheLayout) {
     EXPECT_EQ(dlg.LayoutMode(), layout::kSingle);
     EXPECT_TRUE(dlg.RemoteSurface(0).IsLargeMode());
     EXPECT_EQ(dlg.LocalSurface().GetParentWindow(), &dlg.RemoteSurface(0)) << "the small picture sits in user 7's";
-    EXPECT_EQ(dlg.LocalSurface().geometry(), QRect(754, 34, 192, 144));
+    EXPECT_EQ(dlg.LocalSurface().geometry(), QRect(755, 35, 192, 144))
+        << "placed in the client area, inside the border";
 
     Fire([](auto& h) { h.onJoinChannelSuccess("room-7", 26, 0); });
     EXPECT_EQ(dlg.Users().Count(), 0) << "a join empties the list";
@@ -96,9 +97,10 @@ TEST_F(CallWindowTest, ClicksOnSurfacesSwitchToTheLargeViewAndBack) {
     QTest::mouseClick(&dlg.RemoteSurface(2), Qt::RightButton, {}, QPoint(10, 10));
     EXPECT_EQ(dlg.LayoutMode(), layout::kLargeView);
     EXPECT_TRUE(dlg.RemoteSurface(2).IsLargeMode());
-    EXPECT_EQ(dlg.RemoteSurface(0).geometry().x(), 78);
-    EXPECT_EQ(dlg.RemoteSurface(1).geometry().x(), 282);
-    EXPECT_EQ(dlg.LocalSurface().geometry().x(), 486) << "the local picture takes remote 2's place";
+    // The small surfaces sit in the large one's client area, one pixel in from its edge.
+    EXPECT_EQ(dlg.RemoteSurface(0).geometry().x(), 79);
+    EXPECT_EQ(dlg.RemoteSurface(1).geometry().x(), 283);
+    EXPECT_EQ(dlg.LocalSurface().geometry().x(), 487) << "the local picture takes remote 2's place";
     EXPECT_FALSE(dlg.RemoteSurface(3).isVisible());
 
     QTest::mouseClick(&dlg.RemoteSurface(0), Qt::RightButton, {}, QPoint(10, 10));

@@ -50,7 +50,10 @@ TEST_F(VideoDlgTest, IsABorderlessToolWindowCentredWithTheTitleBand) {
     QImage image = dlg.grab().toImage();
     EXPECT_EQ(Pixel(image, 3, 3), QColor(0, 160, 239));
     EXPECT_EQ(Pixel(image, 959, 23), QColor(0, 160, 239));
-    EXPECT_EQ(Pixel(image, 3, 24), QColor(88, 88, 88)) << "the band is exactly 24 pixels high; the surface follows";
+    EXPECT_EQ(Pixel(image, 3, 24), QColor(0, 0, 0))
+        << "the band is exactly 24 pixels high; the surface's border follows";
+    EXPECT_EQ(Pixel(image, 0, 400), QColor(0, 0, 0)) << "a thin border around the surface";
+    EXPECT_EQ(Pixel(image, 3, 25), QColor(88, 88, 88)) << "the surface's client area starts inside its border";
     EXPECT_EQ(Pixel(image, 20, 700), QColor(38, 38, 38)) << "the toolbar band";
     int white = 0;
     for (int x = 380; x < 580; ++x)
