@@ -80,6 +80,8 @@ bool Publisher::start(const Settings& settings, AudioTap recorded, WebRtcPeer::C
 
 void Publisher::stop() {
   GstAppSrc* video = video_.exchange(nullptr);
+  // The handlers connected here carry this publisher, not its peer: the peer cannot find them.
+  if (peer_.webrtc()) g_signal_handlers_disconnect_by_data(peer_.webrtc(), this);
   peer_.stop();
   if (video) gst_object_unref(video);
 }

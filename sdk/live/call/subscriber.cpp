@@ -37,6 +37,8 @@ bool Subscriber::start(const std::string& offer, const std::string& iceAddress, 
 }
 
 void Subscriber::stop() {
+  // The handlers connected here carry this subscriber, not its peer: the peer cannot find them.
+  if (peer_.webrtc()) g_signal_handlers_disconnect_by_data(peer_.webrtc(), this);
   peer_.stop();
   std::lock_guard lock(speakerMutex_);
   if (speaker_) gst_object_unref(speaker_);
