@@ -22,14 +22,22 @@ ControlLoop::ControlLoop() : context_(g_main_context_new()), loop_(g_main_loop_n
 }
 
 ControlLoop::~ControlLoop() {
-  g_main_loop_quit(loop_);
-  thread_.join();
+  stop();
+  if (thread_.joinable()) thread_.join();
   g_main_loop_unref(loop_);
   g_main_context_unref(context_);
 }
 
+void ControlLoop::stop() {
+  // Tasks that are ready together are dispatched together: each checks the flag itself.
+  stopped_ = true;
+  g_main_loop_quit(loop_);
+  if (!onLoopThread() && thread_.joinable()) thread_.join();
+}
+
 unsigned ControlLoop::attach(GSource* source, Task task) {
-  g_source_set_callback(source, RunTask, new Task(std::move(task)), FreeTask);
+  Task guarded = [this, task = std::move(task)] { return !stopped_ && task(); };
+  g_source_set_callback(source, RunTask, new Task(std::move(guarded)), FreeTask);
   unsigned id = g_source_attach(source, context_);
   g_source_unref(source);
   return id;

@@ -4,6 +4,7 @@
 
 #include <glib.h>
 
+#include <atomic>
 #include <cassert>
 #include <functional>
 #include <thread>
@@ -13,9 +14,13 @@ namespace quelvo::live {
 class ControlLoop {
  public:
   ControlLoop();
-  ~ControlLoop();  // stops the loop and joins the thread; queued work is dropped
+  ~ControlLoop();  // stop(), then frees what is still queued without running it
   ControlLoop(const ControlLoop&) = delete;
   ControlLoop& operator=(const ControlLoop&) = delete;
+
+  // Ends the loop: no task runs after the one running now, not even one already queued. From another
+  // thread it also waits for the thread to end. Nothing may wait for the loop afterwards.
+  void stop();
 
   GMainContext* context() const { return context_; }
   // Runs task on the control thread, soon.
@@ -36,6 +41,7 @@ class ControlLoop {
 
   GMainContext* context_;
   GMainLoop* loop_;
+  std::atomic<bool> stopped_{false};
   std::thread thread_;
 };
 

@@ -69,6 +69,8 @@ LiveEngine::LiveEngine() : serverSettings_(ServerFromEnvironment()) {
 LiveEngine::~LiveEngine() = default;
 
 void LiveEngine::release() {
+  // Nothing reaches the program once it has released the engine, not even a task already queued.
+  handler_.store(nullptr);
   loop_.runAndWait([this] {
     video_.stop();  // no frame is pushed into the call after this
     channel_.reset();
@@ -79,7 +81,8 @@ void LiveEngine::release() {
     if (watchdog_) loop_.cancel(watchdog_);
     catalogue_.reset();
   });
-  handler_.store(nullptr);
+  // The loop ends before the members its tasks use are destroyed.
+  loop_.stop();
   delete this;
 }
 
