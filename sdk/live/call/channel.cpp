@@ -290,13 +290,25 @@ void Channel::addParticipant(JsonObject* participant, bool publishing) {
   if (publishing && !remotes_[uid].handle) subscribe(uid);
 }
 
+Channel::Remote* Channel::currentSubscription(rtc::uid_t uid, std::uint64_t subscription) {
+  auto it = remotes_.find(uid);
+  return it != remotes_.end() && it->second.subscription == subscription ? &it->second : nullptr;
+}
+
 void Channel::subscribe(rtc::uid_t uid) {
-  remotes_[uid].handle = -1;  // attaching
-  session_->attach([this, uid, generation = generation_.witness()](JanusSession::Handle handle) {
+  Remote& remote = remotes_[uid];
+  remote.handle = -1;  // attaching
+  remote.subscription = ++subscriptions_;
+  session_->attach([this, uid, subscription = remote.subscription,
+                    generation = generation_.witness()](JanusSession::Handle handle) {
     if (!generation.alive()) return;
-    auto it = remotes_.find(uid);
-    if (it == remotes_.end()) return;
-    it->second.handle = handle;
+    Remote* current = currentSubscription(uid, subscription);
+    if (!current) {
+      // The user left (or left and came back) while the handle was being made: nobody will use it.
+      if (handle) session_->detach(handle);
+      return;
+    }
+    current->handle = handle;
     if (!handle) return;
     session_->onHandleEvents(handle, [this, uid](JsonObject* message) { onSubscriberEvent(uid, message); });
     JsonPtr join = NewJson();
@@ -309,8 +321,9 @@ void Channel::subscribe(rtc::uid_t uid) {
     json_object_set_string_member(feed, "feed", std::to_string(uid).c_str());
     json_array_add_object_element(streams, feed);
     json_object_set_array_member(join.get(), "streams", streams);
-    roomMessage(handle, std::move(join), nullptr, true, [this, uid](JsonObject* data, JsonObject* jsep) {
-      if (!remotes_.count(uid)) return;
+    roomMessage(handle, std::move(join), nullptr, true, [this, uid, subscription](JsonObject* data, JsonObject* jsep) {
+      // A reply for a handle the user's leaving has detached: its offer is for no one.
+      if (!currentSubscription(uid, subscription)) return;
       if (!jsep || JsonInt(data, "error_code")) {
         log_.write("user %u cannot be received: %s", uid, JsonString(data, "error").c_str());
         return;

@@ -87,6 +87,7 @@ class Channel {
   };
   struct Remote {
     JanusSession::Handle handle = 0;  // of the subscription; -1 while it is being made
+    std::uint64_t subscription = 0;   // which subscribe() made it: replies to an earlier one are stale
     std::unique_ptr<Subscriber> subscriber;
     std::vector<std::pair<unsigned, std::string>> earlyCandidates;  // before the answer exists
     std::shared_ptr<Counters> counters = std::make_shared<Counters>();
@@ -112,6 +113,9 @@ class Channel {
   void addParticipants(JsonArray* participants, bool publishing);
   void addParticipant(JsonObject* participant, bool publishing);
   void subscribe(rtc::uid_t uid);
+  // The user's record while the subscription is still the current one; nullptr once it left or
+  // subscribed again.
+  Remote* currentSubscription(rtc::uid_t uid, std::uint64_t subscription);
   void subscribed(rtc::uid_t uid, JsonObject* jsep);
   void onSubscriberEvent(rtc::uid_t uid, JsonObject* message);
   void removeRemote(rtc::uid_t uid, int reason);
@@ -148,6 +152,7 @@ class Channel {
   std::mutex sendingMutex_;  // the capture thread pushes into publisher_ under it
   Publisher* sending_ = nullptr;
   std::map<rtc::uid_t, Remote> remotes_;
+  std::uint64_t subscriptions_ = 0;
   TextQueue texts_;
   bool audioMuted_ = false, videoSent_ = true;
   unsigned stateTimer_ = 0, statsTimer_ = 0, retryTimer_ = 0;
