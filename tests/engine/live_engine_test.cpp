@@ -17,6 +17,9 @@
 
 #include "engine/event_log.h"
 #include "engine/live_helpers.h"
+#include "live/control_loop.h"
+#include "live/media/element_swap.h"
+#include "live/media/watched_pipeline.h"
 #include "quelvo/video_sink.h"
 #include "support/coloured_window.h"
 #include "support/pulse_server.h"
@@ -280,6 +283,49 @@ TEST_F(LiveEngineTest, SharingAWindowShowsItsPixelsAndItsEndBringsTheCameraBack)
   p->release();
   engine->stopPreview();
   media::unregisterVideoSink(0x9004);
+}
+
+TEST(PipelineClockTest, AMicrophoneThatGaveTheClockCanBeSwappedOutAndTimeGoesOn) {
+  if (!testing_support::PulseServer::Running()) GTEST_SKIP() << "no PulseAudio server could be started";
+  gst_init(nullptr, nullptr);
+  live::ControlLoop loop;
+  live::WatchedPipeline pipeline;
+  // The sink waits for each buffer's time on the pipeline's clock, as a sender's pacing does.
+  GstElement* description = gst_parse_launch(
+      "pulsesrc name=microphone device=quelvo_test.monitor ! audioconvert ! audio/x-raw,rate=48000,channels=1 "
+      "! fakesink name=out sync=true",
+      nullptr);
+  ASSERT_NE(description, nullptr);
+  std::atomic<int> buffers{0};
+  std::atomic<GstClockTime> lastTime{0};
+  g_autoptr(GstElement) out = gst_bin_get_by_name(GST_BIN(description), "out");
+  g_autoptr(GstPad) in = gst_element_get_static_pad(out, "sink");
+  gst_pad_add_probe(
+      in, GST_PAD_PROBE_TYPE_BUFFER,
+      [](GstPad*, GstPadProbeInfo* info, gpointer data) {
+        auto* seen = static_cast<std::pair<std::atomic<int>*, std::atomic<GstClockTime>*>*>(data);
+        ++*seen->first;
+        *seen->second = GST_BUFFER_PTS(gst_pad_probe_info_get_buffer(info));
+        return GST_PAD_PROBE_OK;
+      },
+      new std::pair<std::atomic<int>*, std::atomic<GstClockTime>*>(&buffers, &lastTime),
+      [](gpointer data) { delete static_cast<std::pair<std::atomic<int>*, std::atomic<GstClockTime>*>*>(data); });
+  loop.runAndWait([&] { ASSERT_TRUE(pipeline.start(description, loop.context(), nullptr)); });
+  ASSERT_TRUE(WaitFor([&] { return buffers > 20; }, 10000));
+  g_autoptr(GstClock) before = gst_element_get_clock(pipeline.pipeline());
+
+  loop.runAndWait([&] {
+    GstElement* tone = gst_element_factory_make("audiotestsrc", nullptr);
+    g_object_set(tone, "is-live", TRUE, nullptr);
+    ASSERT_TRUE(live::SwapElement(pipeline.pipeline(), "microphone", tone));
+  });
+  GstClockTime swappedAt = lastTime;
+  int seen = buffers;
+  EXPECT_TRUE(WaitFor([&] { return buffers > seen + 50; }, 10000)) << "the sound stopped with the old clock";
+  g_autoptr(GstClock) after = gst_element_get_clock(pipeline.pipeline());
+  EXPECT_NE(after, before) << "the pipeline still runs on the removed microphone's clock";
+  EXPECT_GT(lastTime.load(), swappedAt) << "time went backwards after the swap";
+  loop.runAndWait([&] { pipeline.stop(); });
 }
 
 TEST(LiveEngineTeardownTest, ReleaseLeavesNoThreadBehind) {

@@ -11,7 +11,8 @@ namespace quelvo::live {
 // The text of an error message on a pipeline's bus.
 std::string ErrorText(GstMessage* error);
 
-// Stopping sets the pipeline to NULL, which waits for its streaming threads.
+// A pipeline whose clock goes away (its element removed) is given a new one. Stopping sets the
+// pipeline to NULL, which waits for its streaming threads.
 class WatchedPipeline {
  public:
   using MessageHandler = std::function<void(GstMessage*)>;
