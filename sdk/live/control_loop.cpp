@@ -65,11 +65,20 @@ void ControlLoop::cancel(unsigned sourceId) {
   if (GSource* source = g_main_context_find_source_by_id(context_, sourceId)) g_source_destroy(source);
 }
 
-void ControlLoop::runAndWait(const std::function<void()>& task) {
+namespace {
+thread_local int mediaThreadScopes = 0;
+}  // namespace
+
+ControlLoop::MediaThreadScope::MediaThreadScope() { ++mediaThreadScopes; }
+ControlLoop::MediaThreadScope::~MediaThreadScope() { --mediaThreadScopes; }
+bool ControlLoop::MediaThreadScope::active() { return mediaThreadScopes > 0; }
+
+bool ControlLoop::runAndWait(const std::function<void()>& task) {
   if (onLoopThread()) {
     task();
-    return;
+    return true;
   }
+  if (MediaThreadScope::active()) return false;
   std::mutex mutex;
   std::condition_variable done;
   bool finished = false;
@@ -81,6 +90,7 @@ void ControlLoop::runAndWait(const std::function<void()>& task) {
   });
   std::unique_lock lock(mutex);
   done.wait(lock, [&] { return finished; });
+  return true;
 }
 
 }  // namespace quelvo::live

@@ -30,8 +30,21 @@ class ControlLoop {
   // Calls task every intervalMs until it returns false or cancel(id).
   unsigned every(unsigned intervalMs, std::function<bool()> task);
   void cancel(unsigned sourceId);
-  // Runs task on the control thread and waits for it (at once when already there).
-  void runAndWait(const std::function<void()>& task);
+  // Runs task on the control thread and waits for it (at once when already there). Refused (false,
+  // task not run) on a thread inside a MediaThreadScope: stopping a pipeline on the control thread
+  // waits for the pipeline's media threads, so a media thread waiting for the loop could wait for ever.
+  bool runAndWait(const std::function<void()>& task);
+
+  // While one lives, the calling thread is a media thread handing data to the program (observers,
+  // views): the program's code there may call the engine, which then must not wait for the loop.
+  class MediaThreadScope {
+   public:
+    MediaThreadScope();
+    ~MediaThreadScope();
+    MediaThreadScope(const MediaThreadScope&) = delete;
+    MediaThreadScope& operator=(const MediaThreadScope&) = delete;
+    static bool active();
+  };
   bool onLoopThread() const { return std::this_thread::get_id() == thread_.get_id(); }
   // For methods whose contract is "control thread only": debug builds stop when it is broken.
   void assertOnLoopThread() const { assert(onLoopThread()); }

@@ -69,6 +69,11 @@ LiveEngine::LiveEngine() : serverSettings_(ServerFromEnvironment()) {
 LiveEngine::~LiveEngine() = default;
 
 void LiveEngine::release() {
+  if (ControlLoop::MediaThreadScope::active()) {
+    // Its pipelines could not stop while this thread waits in them: the engine stays as it is.
+    log_.write("refused: release was called from a media callback, whose thread it would have to wait for");
+    return;
+  }
   // Nothing reaches the program once it has released the engine, not even a task already queued.
   handler_.store(nullptr);
   loop_.runAndWait([this] {
@@ -84,6 +89,12 @@ void LiveEngine::release() {
   // The loop ends before the members its tasks use are destroyed.
   loop_.stop();
   delete this;
+}
+
+bool LiveEngine::control(const char* operation, const std::function<void()>& task) {
+  if (loop_.runAndWait(task)) return true;
+  log_.write("refused: %s was called from a media callback, whose thread it would have to wait for", operation);
+  return false;
 }
 
 int LiveEngine::refuse(int code, const char* why) {
@@ -132,11 +143,12 @@ int LiveEngine::setVideoProfile(int profile, bool swapWidthAndHeight) {
   rtc::VideoProfileSize size{};
   if (!rtc::videoProfileSize(profile, size)) return rtc::ERR_INVALID_ARGUMENT;
   bool ok = true;
-  loop_.runAndWait([&] {
-    profile_ = profile;
-    swapProfile_ = swapWidthAndHeight;
-    if (video_.running()) ok = restartCapture();
-  });
+  if (!control("setVideoProfile", [&] {
+        profile_ = profile;
+        swapProfile_ = swapWidthAndHeight;
+        if (video_.running()) ok = restartCapture();
+      }))
+    return rtc::ERR_REFUSED;
   return ok ? rtc::ERR_OK : rtc::ERR_FAILED;
 }
 
@@ -180,6 +192,7 @@ bool LiveEngine::restartCapture() {
 }
 
 void LiveEngine::onCapturedFrame(media::IVideoFrameObserver::VideoFrame& frame, std::int64_t captureTimeUs) {
+  ControlLoop::MediaThreadScope mediaThread;
   if (auto* observer = videoObserver_.load()) observer->onCaptureVideoFrame(frame);
   channel_->pushVideo(frame);
   if (previewing_) ShowOnView(canvases_.local(), frame, captureTimeUs);
@@ -219,22 +232,24 @@ void LiveEngine::updateCapture() {
 
 int LiveEngine::startPreview() {
   bool ok = true;
-  loop_.runAndWait([&] {
-    previewing_ = true;
-    updateCapture();
-    ok = video_.running();
-    if (!ok) previewing_ = false;
-  });
+  if (!control("startPreview", [&] {
+        previewing_ = true;
+        updateCapture();
+        ok = video_.running();
+        if (!ok) previewing_ = false;
+      }))
+    return rtc::ERR_REFUSED;
   return ok ? rtc::ERR_OK : rtc::ERR_FAILED;
 }
 
 int LiveEngine::stopPreview() {
-  loop_.runAndWait([&] {
-    if (!previewing_) return;
-    previewing_ = false;
-    updateCapture();
-    notify([](auto& h) { h.onVideoStopped(); });
-  });
+  if (!control("stopPreview", [&] {
+        if (!previewing_) return;
+        previewing_ = false;
+        updateCapture();
+        notify([](auto& h) { h.onVideoStopped(); });
+      }))
+    return rtc::ERR_REFUSED;
   return rtc::ERR_OK;
 }
 
@@ -243,20 +258,22 @@ int LiveEngine::joinChannel(const char*, const char* channelName, const char*, r
   if (sdk::JoinRefusal refusal = CheckJoin(appIdValid_, channelName); refusal.code)
     return refuse(refusal.code, refusal.why);
   std::string channel = channelName;
-  loop_.runAndWait([&] {
-    channel_->join(appId_, channel, uid);
-    updateCapture();
-  });
+  if (!control("joinChannel", [&] {
+        channel_->join(appId_, channel, uid);
+        updateCapture();
+      }))
+    return rtc::ERR_REFUSED;
   return rtc::ERR_OK;
 }
 
 int LiveEngine::leaveChannel() {
   bool left = false;
-  loop_.runAndWait([&] {
-    left = channel_->leave();
-    updateCapture();
-    if (left) notify([](auto& h) { h.onLeaveChannel(rtc::RtcStats{}); });
-  });
+  if (!control("leaveChannel", [&] {
+        left = channel_->leave();
+        updateCapture();
+        if (left) notify([](auto& h) { h.onLeaveChannel(rtc::RtcStats{}); });
+      }))
+    return rtc::ERR_REFUSED;
   return left ? rtc::ERR_OK : rtc::ERR_NOT_IN_CHANNEL;
 }
 
@@ -271,7 +288,7 @@ int LiveEngine::sendStreamMessage(int, const char* data, std::size_t length) {
   if (length > rtc::MAX_STREAM_MESSAGE_LENGTH) return rtc::ERR_DATA_STREAM_TOO_LONG;
   int result = rtc::ERR_OK;
   std::string text(data, length);
-  loop_.runAndWait([&] { result = channel_->sendText(text); });
+  if (!control("sendStreamMessage", [&] { result = channel_->sendText(text); })) return rtc::ERR_REFUSED;
   return result;
 }
 
@@ -298,36 +315,39 @@ GstElement* LiveEngine::createAudioDevice(sdk::DeviceKind kind) {
 }
 
 bool LiveEngine::remoteFrame(rtc::uid_t uid, media::IVideoFrameObserver::VideoFrame& frame) {
+  ControlLoop::MediaThreadScope mediaThread;
   if (auto* observer = videoObserver_.load()) observer->onRenderVideoFrame(uid, frame);
   return ShowOnView(canvases_.remote(uid), frame, sdk::SteadyMicroseconds());
 }
 
 void LiveEngine::recordedAudio(media::IAudioFrameObserver::AudioFrame& frame) {
+  ControlLoop::MediaThreadScope mediaThread;
   if (auto* observer = audioObserver_.load()) observer->onRecordAudioFrame(frame);
 }
 
 void LiveEngine::playedAudio(rtc::uid_t uid, media::IAudioFrameObserver::AudioFrame& frame) {
+  ControlLoop::MediaThreadScope mediaThread;
   if (auto* observer = audioObserver_.load()) observer->onPlaybackAudioFrameBeforeMixing(uid, frame);
 }
 
 void LiveEngine::setLocalAudioMuted(bool muted) {
   localAudioMuted_ = muted;
-  loop_.runAndWait([&] { channel_->setAudioMuted(muted); });
+  control("setLocalAudioMuted", [&] { channel_->setAudioMuted(muted); });
 }
 
 void LiveEngine::setLocalVideoSent(bool sent) {
   localVideoSent_ = sent;
-  loop_.runAndWait([&] { channel_->setVideoSent(sent); });
+  control("setLocalVideoSent", [&] { channel_->setVideoSent(sent); });
 }
 
 void LiveEngine::setRemoteAudioMuted(bool muted) {
   remoteAudioMuted_ = muted;
-  loop_.runAndWait([&] { channel_->updatePlayback(); });
+  control("setRemoteAudioMuted", [&] { channel_->updatePlayback(); });
 }
 
 bool LiveEngine::startScreenCapture(unsigned window) {
   bool ok = false;
-  loop_.runAndWait([&] {
+  control("startScreenCapture", [&] {
     std::string why;
     if (!CanCapture(window, why)) {
       log_.write("screen capture of window 0x%x refused: %s", window, why.c_str());
@@ -357,7 +377,7 @@ bool LiveEngine::startScreenCapture(unsigned window) {
 }
 
 void LiveEngine::stopScreenCapture() {
-  loop_.runAndWait([&] {
+  control("stopScreenCapture", [&] {
     if (!sharedWindow_) return;
     sharedWindow_ = 0;
     if (watchdog_) loop_.cancel(watchdog_);
@@ -380,13 +400,13 @@ void LiveEngine::setVolumeIndication(int intervalMs) { log_.write("volume indica
 
 std::vector<sdk::DeviceEntry> LiveEngine::devices(sdk::DeviceKind kind) {
   std::vector<sdk::DeviceEntry> list;
-  loop_.runAndWait([&] { list = catalogue_->list(kind); });
+  control("devices", [&] { list = catalogue_->list(kind); });
   return list;
 }
 
 std::string LiveEngine::currentDevice(sdk::DeviceKind kind) {
   std::string id;
-  loop_.runAndWait([&] {
+  control("currentDevice", [&] {
     auto it = currentDevices_.find(kind);
     id = it != currentDevices_.end() ? it->second : catalogue_->list(kind).front().id;
   });
@@ -395,7 +415,7 @@ std::string LiveEngine::currentDevice(sdk::DeviceKind kind) {
 
 bool LiveEngine::chooseDevice(sdk::DeviceKind kind, const std::string& id) {
   bool known = false;
-  loop_.runAndWait([&] {
+  control("chooseDevice", [&] {
     for (const sdk::DeviceEntry& device : catalogue_->list(kind)) known = known || device.id == id;
     if (!known) return;
     currentDevices_[kind] = id;
@@ -412,7 +432,7 @@ int LiveEngine::volume(sdk::DeviceKind kind) { return volumes_[VolumeSlot(kind)]
 
 void LiveEngine::setVolume(sdk::DeviceKind kind, int volume) {
   volumes_[VolumeSlot(kind)] = volume;
-  loop_.runAndWait([&] {
+  control("setVolume", [&] {
     if (kind == sdk::DeviceKind::Microphone) {
       microphoneTest_.setGain(volume);
       channel_->setMicrophoneVolume(volume);
@@ -427,35 +447,37 @@ void LiveEngine::setVolume(sdk::DeviceKind kind, int volume) {
 int LiveEngine::startMicrophoneTest(int intervalMs) {
   if (intervalMs < 10) return rtc::ERR_INVALID_ARGUMENT;
   bool ok = false;
-  loop_.runAndWait([&] {
-    GstElement* source = createMicrophone();
-    ok = source && microphoneTest_.start(source, volume(sdk::DeviceKind::Microphone), intervalMs, loop_.context(),
-                                         [this](int level) {
-                                           rtc::AudioVolumeInfo speaker{0, static_cast<unsigned>(level)};
-                                           notify([&](auto& h) { h.onAudioVolumeIndication(&speaker, 1, level); });
-                                         });
-  });
+  if (!control("startMicrophoneTest", [&] {
+        GstElement* source = createMicrophone();
+        ok = source && microphoneTest_.start(source, volume(sdk::DeviceKind::Microphone), intervalMs, loop_.context(),
+                                             [this](int level) {
+                                               rtc::AudioVolumeInfo speaker{0, static_cast<unsigned>(level)};
+                                               notify([&](auto& h) { h.onAudioVolumeIndication(&speaker, 1, level); });
+                                             });
+      }))
+    return rtc::ERR_REFUSED;
   return ok ? rtc::ERR_OK : rtc::ERR_FAILED;
 }
 
 int LiveEngine::stopMicrophoneTest() {
-  loop_.runAndWait([&] { microphoneTest_.stop(); });
+  if (!control("stopMicrophoneTest", [&] { microphoneTest_.stop(); })) return rtc::ERR_REFUSED;
   return rtc::ERR_OK;
 }
 
 int LiveEngine::startSpeakerTest(const char* wavePath) {
   if (!wavePath || !std::ifstream(wavePath)) return rtc::ERR_INVALID_ARGUMENT;
   bool ok = false;
-  loop_.runAndWait([&] {
-    GstElement* sink = createSpeaker();
-    ok = sink && speakerTest_.start(wavePath, sink, volume(sdk::DeviceKind::Speaker), loop_.context());
-  });
+  if (!control("startSpeakerTest", [&] {
+        GstElement* sink = createSpeaker();
+        ok = sink && speakerTest_.start(wavePath, sink, volume(sdk::DeviceKind::Speaker), loop_.context());
+      }))
+    return rtc::ERR_REFUSED;
   if (!ok) log_.write("speaker test refused: %s does not play", wavePath);
   return ok ? rtc::ERR_OK : rtc::ERR_INVALID_ARGUMENT;
 }
 
 int LiveEngine::stopSpeakerTest() {
-  loop_.runAndWait([&] { speakerTest_.stop(); });
+  if (!control("stopSpeakerTest", [&] { speakerTest_.stop(); })) return rtc::ERR_REFUSED;
   return rtc::ERR_OK;
 }
 

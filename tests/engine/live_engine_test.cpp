@@ -135,6 +135,31 @@ TEST_F(LiveEngineTest, TheCaptureObserverChangesWhatThePreviewShows) {
   media::unregisterVideoSink(0x9002);
 }
 
+// Calls the engine from inside the capture observer, once.
+struct CallingObserver : media::IVideoFrameObserver {
+  explicit CallingObserver(rtc::IRtcEngine& e) : engine(e) {}
+  bool onCaptureVideoFrame(VideoFrame&) override {
+    if (!called.exchange(true)) result = engine.stopPreview();
+    return true;
+  }
+  bool onRenderVideoFrame(unsigned int, VideoFrame&) override { return true; }
+  rtc::IRtcEngine& engine;
+  std::atomic<bool> called{false};
+  std::atomic<int> result{-1};
+};
+
+TEST_F(LiveEngineTest, AnEngineCallFromAnObserverIsRefusedInsteadOfWaitingForItsOwnThread) {
+  auto* media = Query<media::IMediaEngine>(rtc::QUELVO_IID_MEDIA_ENGINE);
+  CallingObserver observer(*engine);
+  media->registerVideoFrameObserver(&observer);
+  ASSERT_EQ(engine->startPreview(), 0);
+  ASSERT_TRUE(WaitFor([&] { return observer.result != -1; }, 30000)) << "the call from the observer never returned";
+  EXPECT_EQ(observer.result, rtc::ERR_REFUSED);
+  media->registerVideoFrameObserver(nullptr);
+  media->release();
+  EXPECT_EQ(engine->stopPreview(), 0) << "the same call from the program's thread works";
+}
+
 TEST_F(LiveEngineTest, ParametersAnswerZeroOnlyWhenTheyActed) {
   auto* p = Query<rtc::IRtcEngineParameter>(rtc::QUELVO_IID_RTC_ENGINE_PARAMETER);
   EXPECT_EQ(p->setParameters(R"({"rtc.audio.mute_me":true,"che.audio.mute_me":true})"), 0);
