@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/window.h"
+#include "quelvo/no_throw.h"
 
 namespace {
 
@@ -32,25 +33,30 @@ std::unique_ptr<Record> VideoFrameRecord(unsigned int uid, int width, int height
 
 }  // namespace
 
-template <typename Record>
-void CQVEngineEventHandler::Relay(std::unique_ptr<Record> record) {
+template <typename MakeRecord>
+void CQVEngineEventHandler::Relay(const char* event, MakeRecord makeRecord) {
   platform::HWND target = target_.load();
   if (!target) return;
-  if (platform::PostMessage(target, QVEventMessage<Record>::value, reinterpret_cast<WPARAM>(record.get()), 0,
-                            &ReleaseEventRecord))
-    record.release();
+  quelvo::util::NoThrow(event, [&] {
+    auto record = makeRecord();
+    using Record = typename decltype(record)::element_type;
+    if (platform::PostMessage(target, QVEventMessage<Record>::value, reinterpret_cast<WPARAM>(record.get()), 0,
+                              &ReleaseEventRecord))
+      record.release();
+  });
 }
 
-void CQVEngineEventHandler::RelayWithoutRecord(platform::UINT message) {
-  if (platform::HWND target = target_.load()) platform::PostMessage(target, message, 0, 0);
+void CQVEngineEventHandler::RelayWithoutRecord(const char* event, platform::UINT message) {
+  if (platform::HWND target = target_.load())
+    quelvo::util::NoThrow(event, [&] { platform::PostMessage(target, message, 0, 0); });
 }
 
 void CQVEngineEventHandler::onJoinChannelSuccess(const char* channel, uid_t uid, int elapsed) {
-  Relay(ChannelRecord<QVEVT_JOIN_CHANNEL_SUCCESS>(channel, uid, elapsed));
+  Relay(__func__, [&] { return ChannelRecord<QVEVT_JOIN_CHANNEL_SUCCESS>(channel, uid, elapsed); });
 }
 
 void CQVEngineEventHandler::onRejoinChannelSuccess(const char* channel, uid_t uid, int elapsed) {
-  Relay(ChannelRecord<QVEVT_REJOIN_CHANNEL_SUCCESS>(channel, uid, elapsed));
+  Relay(__func__, [&] { return ChannelRecord<QVEVT_REJOIN_CHANNEL_SUCCESS>(channel, uid, elapsed); });
 }
 
 // Warnings, call statistics and interruptions are not relayed: no window uses them.
@@ -59,96 +65,113 @@ void CQVEngineEventHandler::onRtcStats(const quelvo::rtc::RtcStats&) {}
 void CQVEngineEventHandler::onConnectionInterrupted() {}
 
 void CQVEngineEventHandler::onError(int err, const char* msg) {
-  Relay(std::unique_ptr<QVEVT_ERROR>(new QVEVT_ERROR{err, CopyText(msg)}));
+  Relay(__func__, [&] { return std::unique_ptr<QVEVT_ERROR>(new QVEVT_ERROR{err, CopyText(msg)}); });
 }
 
 void CQVEngineEventHandler::onAudioQuality(uid_t uid, int quality, unsigned short delay, unsigned short lost) {
-  Relay(std::unique_ptr<QVEVT_AUDIO_QUALITY>(new QVEVT_AUDIO_QUALITY{uid, quality, delay, lost}));
+  Relay(__func__, [&] {
+    return std::unique_ptr<QVEVT_AUDIO_QUALITY>(new QVEVT_AUDIO_QUALITY{uid, quality, delay, lost});
+  });
 }
 
 void CQVEngineEventHandler::onAudioVolumeIndication(const quelvo::rtc::AudioVolumeInfo* speakers,
                                                     unsigned int speakerNumber, int totalVolume) {
   if (!speakers) speakerNumber = 0;
-  std::unique_ptr<quelvo::rtc::AudioVolumeInfo[]> copy;
-  if (speakerNumber) {
-    copy.reset(new quelvo::rtc::AudioVolumeInfo[speakerNumber]);
-    std::copy(speakers, speakers + speakerNumber, copy.get());
-  }
-  Relay(std::unique_ptr<QVEVT_AUDIO_VOLUME_INDICATION>(
-      new QVEVT_AUDIO_VOLUME_INDICATION{std::move(copy), speakerNumber, totalVolume}));
+  Relay(__func__, [&] {
+    std::unique_ptr<quelvo::rtc::AudioVolumeInfo[]> copy;
+    if (speakerNumber) {
+      copy.reset(new quelvo::rtc::AudioVolumeInfo[speakerNumber]);
+      std::copy(speakers, speakers + speakerNumber, copy.get());
+    }
+    return std::unique_ptr<QVEVT_AUDIO_VOLUME_INDICATION>(
+        new QVEVT_AUDIO_VOLUME_INDICATION{std::move(copy), speakerNumber, totalVolume});
+  });
 }
 
 void CQVEngineEventHandler::onLeaveChannel(const quelvo::rtc::RtcStats& stats) {
-  Relay(std::unique_ptr<QVEVT_LEAVE_CHANNEL>(new QVEVT_LEAVE_CHANNEL{stats}));
+  Relay(__func__, [&] { return std::unique_ptr<QVEVT_LEAVE_CHANNEL>(new QVEVT_LEAVE_CHANNEL{stats}); });
 }
 
 void CQVEngineEventHandler::onAudioDeviceStateChanged(const char* deviceId, int deviceType, int deviceState) {
-  Relay(DeviceRecord<QVEVT_AUDIO_DEVICE_STATE_CHANGED>(deviceId, deviceType, deviceState));
+  Relay(__func__, [&] { return DeviceRecord<QVEVT_AUDIO_DEVICE_STATE_CHANGED>(deviceId, deviceType, deviceState); });
 }
 
 void CQVEngineEventHandler::onVideoDeviceStateChanged(const char* deviceId, int deviceType, int deviceState) {
-  Relay(DeviceRecord<QVEVT_VIDEO_DEVICE_STATE_CHANGED>(deviceId, deviceType, deviceState));
+  Relay(__func__, [&] { return DeviceRecord<QVEVT_VIDEO_DEVICE_STATE_CHANGED>(deviceId, deviceType, deviceState); });
 }
 
 void CQVEngineEventHandler::onLastmileQuality(int quality) {
-  Relay(std::unique_ptr<QVEVT_LASTMILE_QUALITY>(new QVEVT_LASTMILE_QUALITY{quality}));
+  Relay(__func__, [&] { return std::unique_ptr<QVEVT_LASTMILE_QUALITY>(new QVEVT_LASTMILE_QUALITY{quality}); });
 }
 
 void CQVEngineEventHandler::onFirstLocalVideoFrame(int width, int height, int elapsed) {
-  Relay(std::unique_ptr<QVEVT_FIRST_LOCAL_VIDEO_FRAME>(new QVEVT_FIRST_LOCAL_VIDEO_FRAME{width, height, elapsed}));
+  Relay(__func__, [&] {
+    return std::unique_ptr<QVEVT_FIRST_LOCAL_VIDEO_FRAME>(new QVEVT_FIRST_LOCAL_VIDEO_FRAME{width, height, elapsed});
+  });
 }
 
 void CQVEngineEventHandler::onFirstRemoteVideoDecoded(uid_t uid, int width, int height, int elapsed) {
-  Relay(VideoFrameRecord<QVEVT_FIRST_REMOTE_VIDEO_DECODED>(uid, width, height, elapsed));
+  Relay(__func__, [&] { return VideoFrameRecord<QVEVT_FIRST_REMOTE_VIDEO_DECODED>(uid, width, height, elapsed); });
 }
 
 void CQVEngineEventHandler::onFirstRemoteVideoFrame(uid_t uid, int width, int height, int elapsed) {
-  Relay(VideoFrameRecord<QVEVT_FIRST_REMOTE_VIDEO_FRAME>(uid, width, height, elapsed));
+  Relay(__func__, [&] { return VideoFrameRecord<QVEVT_FIRST_REMOTE_VIDEO_FRAME>(uid, width, height, elapsed); });
 }
 
 void CQVEngineEventHandler::onUserJoined(uid_t uid, int elapsed) {
-  Relay(std::unique_ptr<QVEVT_USER_JOINED>(new QVEVT_USER_JOINED{uid, elapsed}));
+  Relay(__func__, [&] { return std::unique_ptr<QVEVT_USER_JOINED>(new QVEVT_USER_JOINED{uid, elapsed}); });
 }
 
 void CQVEngineEventHandler::onUserOffline(uid_t uid, int reason) {
-  Relay(std::unique_ptr<QVEVT_USER_OFFLINE>(new QVEVT_USER_OFFLINE{uid, reason}));
+  Relay(__func__, [&] { return std::unique_ptr<QVEVT_USER_OFFLINE>(new QVEVT_USER_OFFLINE{uid, reason}); });
 }
 
 void CQVEngineEventHandler::onUserMuteAudio(uid_t uid, bool muted) {
-  Relay(std::unique_ptr<QVEVT_USER_MUTE_AUDIO>(new QVEVT_USER_MUTE_AUDIO{uid, muted}));
+  Relay(__func__, [&] { return std::unique_ptr<QVEVT_USER_MUTE_AUDIO>(new QVEVT_USER_MUTE_AUDIO{uid, muted}); });
 }
 
 void CQVEngineEventHandler::onUserMuteVideo(uid_t uid, bool muted) {
-  Relay(std::unique_ptr<QVEVT_USER_MUTE_VIDEO>(new QVEVT_USER_MUTE_VIDEO{uid, muted}));
+  Relay(__func__, [&] { return std::unique_ptr<QVEVT_USER_MUTE_VIDEO>(new QVEVT_USER_MUTE_VIDEO{uid, muted}); });
 }
 
 void CQVEngineEventHandler::onApiCallExecuted(const char* api, int error) {
-  auto record = std::unique_ptr<QVEVT_API_CALL_EXECUTED>(new QVEVT_API_CALL_EXECUTED{{}, error});
-  if (api) std::strncpy(record->api, api, sizeof record->api - 1);
-  Relay(std::move(record));
+  Relay(__func__, [&] {
+    auto record = std::unique_ptr<QVEVT_API_CALL_EXECUTED>(new QVEVT_API_CALL_EXECUTED{{}, error});
+    if (api) std::strncpy(record->api, api, sizeof record->api - 1);
+    return record;
+  });
 }
 
 void CQVEngineEventHandler::onLocalVideoStats(const quelvo::rtc::LocalVideoStats& stats) {
-  Relay(std::unique_ptr<QVEVT_LOCAL_VIDEO_STATS>(new QVEVT_LOCAL_VIDEO_STATS{stats.sentBitrate, stats.sentFrameRate}));
+  Relay(__func__, [&] {
+    return std::unique_ptr<QVEVT_LOCAL_VIDEO_STATS>(
+        new QVEVT_LOCAL_VIDEO_STATS{stats.sentBitrate, stats.sentFrameRate});
+  });
 }
 
 void CQVEngineEventHandler::onRemoteVideoStats(const quelvo::rtc::RemoteVideoStats& stats) {
-  Relay(std::unique_ptr<QVEVT_REMOTE_VIDEO_STATS>(new QVEVT_REMOTE_VIDEO_STATS{
-      stats.uid, stats.delay, stats.width, stats.height, stats.receivedBitrate, stats.receivedFrameRate}));
+  Relay(__func__, [&] {
+    return std::unique_ptr<QVEVT_REMOTE_VIDEO_STATS>(new QVEVT_REMOTE_VIDEO_STATS{
+        stats.uid, stats.delay, stats.width, stats.height, stats.receivedBitrate, stats.receivedFrameRate});
+  });
 }
 
-void CQVEngineEventHandler::onCameraReady() { RelayWithoutRecord(QVMSG_CAMERA_READY); }
-void CQVEngineEventHandler::onVideoStopped() { RelayWithoutRecord(QVMSG_VIDEO_STOPPED); }
-void CQVEngineEventHandler::onConnectionLost() { RelayWithoutRecord(QVMSG_CONNECTION_LOST); }
+void CQVEngineEventHandler::onCameraReady() { RelayWithoutRecord(__func__, QVMSG_CAMERA_READY); }
+void CQVEngineEventHandler::onVideoStopped() { RelayWithoutRecord(__func__, QVMSG_VIDEO_STOPPED); }
+void CQVEngineEventHandler::onConnectionLost() { RelayWithoutRecord(__func__, QVMSG_CONNECTION_LOST); }
 
 void CQVEngineEventHandler::onRefreshRecordingServiceStatus(int status) {
-  Relay(std::unique_ptr<QVEVT_REFRESH_RECORDING_SERVICE_STATUS>(new QVEVT_REFRESH_RECORDING_SERVICE_STATUS{status}));
+  Relay(__func__, [&] {
+    return std::unique_ptr<QVEVT_REFRESH_RECORDING_SERVICE_STATUS>(new QVEVT_REFRESH_RECORDING_SERVICE_STATUS{status});
+  });
 }
 
 void CQVEngineEventHandler::onStreamMessage(uid_t uid, int streamId, const char* data, std::size_t length) {
   if (!data) length = 0;
-  std::unique_ptr<char[]> copy(new char[length]);
-  if (length) std::memcpy(copy.get(), data, length);
-  Relay(std::unique_ptr<QVEVT_STREAM_MESSAGE>(
-      new QVEVT_STREAM_MESSAGE{uid, streamId, std::move(copy), static_cast<unsigned int>(length)}));
+  Relay(__func__, [&] {
+    std::unique_ptr<char[]> copy(new char[length]);
+    if (length) std::memcpy(copy.get(), data, length);
+    return std::unique_ptr<QVEVT_STREAM_MESSAGE>(
+        new QVEVT_STREAM_MESSAGE{uid, streamId, std::move(copy), static_cast<unsigned int>(length)});
+  });
 }

@@ -50,10 +50,11 @@ class CQVEngineEventHandler : public quelvo::rtc::IRtcEngineEventHandler {
   void onStreamMessage(uid_t uid, int streamId, const char* data, std::size_t length) override;
 
  private:
-  // Posts the record to the target; when nobody takes it, it is freed here.
-  template <typename Record>
-  void Relay(std::unique_ptr<Record> record);
-  void RelayWithoutRecord(platform::UINT message);
+  // Makes the record and posts it to the target; when nobody takes it, it is freed here. Nothing
+  // thrown (an allocation failure) reaches the engine: the event is dropped with a line on stderr.
+  template <typename MakeRecord>
+  void Relay(const char* event, MakeRecord makeRecord);
+  void RelayWithoutRecord(const char* event, platform::UINT message);
 
   std::atomic<platform::HWND> target_{0};
 };

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QWindow>
 #include <mutex>
+#include <new>
 #include <unordered_map>
 
 namespace platform {
@@ -231,7 +232,10 @@ bool PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, MessageD
   std::lock_guard lock(tableMutex);
   auto it = table.find(hwnd);
   if (it == table.end()) return false;
-  QCoreApplication::postEvent(it->second, new MessageEvent(message, wParam, lParam, dispose));
+  // Called from engine threads: without memory for the event the post fails, it does not throw.
+  auto* event = new (std::nothrow) MessageEvent(message, wParam, lParam, dispose);
+  if (!event) return false;
+  QCoreApplication::postEvent(it->second, event);
   return true;
 }
 

@@ -87,7 +87,8 @@ class Window : public QWidget {
 // Resolves a handle; nullptr for one that is not a window. UI thread only.
 Window* FromHandle(HWND hwnd);
 bool IsWindow(HWND hwnd);
-// Any thread. False when hwnd is not a window; the caller then still owns the payload.
+// Any thread. False when hwnd is not a window or no memory is left for the message; the caller then
+// still owns the payload.
 bool PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, MessageDisposer dispose = nullptr);
 // UI thread only: handles the message at once and returns the answer (0 for no window).
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -3,12 +3,18 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "quelvo/no_throw.h"
+
 namespace quelvo::live {
 namespace {
 
 using Task = std::function<bool()>;
 
-gboolean RunTask(gpointer data) { return (*static_cast<Task*>(data))() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE; }
+gboolean RunTask(gpointer data) {
+  // A task that throws is removed; the loop and the tasks after it go on.
+  return util::NoThrow("a control-thread task", false, *static_cast<Task*>(data)) ? G_SOURCE_CONTINUE
+                                                                                 : G_SOURCE_REMOVE;
+}
 void FreeTask(gpointer data) { delete static_cast<Task*>(data); }
 
 }  // namespace

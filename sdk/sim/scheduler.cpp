@@ -1,5 +1,7 @@
 #include "scheduler.h"
 
+#include "quelvo/no_throw.h"
+
 namespace quelvo::sim {
 
 Scheduler::Scheduler() : thread_([this] { run(); }) {}
@@ -38,7 +40,7 @@ void Scheduler::run() {
     Task task = std::move(const_cast<Entry&>(queue_.top()).task);
     queue_.pop();
     lock.unlock();
-    task();
+    util::NoThrow("a simulated engine task", task);
     lock.lock();
   }
 }

@@ -1,5 +1,7 @@
 #include "live/call/publisher.h"
 
+#include "quelvo/no_throw.h"
+
 #define GST_USE_UNSTABLE_API
 #include <gst/webrtc/webrtc.h>
 
@@ -100,21 +102,25 @@ void Publisher::pushVideo(const media::IVideoFrameObserver::VideoFrame& frame) {
 }
 
 void Publisher::OnNegotiationNeeded(GstElement*, gpointer data) {
-  auto* self = static_cast<Publisher*>(data);
-  self->peer_.onControl([self] { self->peer_.createOffer(self->offer_); });
+  util::NoThrow("a negotiation request", [&] {
+    auto* self = static_cast<Publisher*>(data);
+    self->peer_.onControl([self] { self->peer_.createOffer(self->offer_); });
+  });
 }
 
 GstPadProbeReturn Publisher::CountVideo(GstPad*, GstPadProbeInfo* info, gpointer data) {
-  auto* self = static_cast<Publisher*>(data);
-  GstBuffer* packet = gst_pad_probe_info_get_buffer(info);
-  self->sentVideoBytes_ += gst_buffer_get_size(packet);
-  // The packet that ends a picture carries the RTP marker bit.
-  GstMapInfo map;
-  if (gst_buffer_map(packet, &map, GST_MAP_READ)) {
-    if (map.size > 1 && (map.data[1] & 0x80)) ++self->sentFrames_;
-    gst_buffer_unmap(packet, &map);
-  }
-  return GST_PAD_PROBE_OK;
+  return util::NoThrow("counting sent video", GST_PAD_PROBE_OK, [&] {
+    auto* self = static_cast<Publisher*>(data);
+    GstBuffer* packet = gst_pad_probe_info_get_buffer(info);
+    self->sentVideoBytes_ += gst_buffer_get_size(packet);
+    // The packet that ends a picture carries the RTP marker bit.
+    GstMapInfo map;
+    if (gst_buffer_map(packet, &map, GST_MAP_READ)) {
+      if (map.size > 1 && (map.data[1] & 0x80)) ++self->sentFrames_;
+      gst_buffer_unmap(packet, &map);
+    }
+    return GST_PAD_PROBE_OK;
+  });
 }
 
 void Publisher::setAudioMuted(bool muted) {

@@ -1,5 +1,7 @@
 #include "live/call/subscriber.h"
 
+#include "quelvo/no_throw.h"
+
 #define GST_USE_UNSTABLE_API
 #include <gst/webrtc/webrtc.h>
 
@@ -67,14 +69,16 @@ void Subscriber::setPlayback(int volume, bool muted) {
 }
 
 void Subscriber::OnPadAdded(GstElement*, GstPad* pad, gpointer data) {
-  if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC) return;
-  // The pad's caps may not be known yet: its transceiver tells what it carries.
-  g_autoptr(GObject) transceiver = nullptr;
-  g_object_get(pad, "transceiver", &transceiver, nullptr);
-  if (!transceiver) return;
-  GstWebRTCKind kind = GST_WEBRTC_KIND_UNKNOWN;
-  g_object_get(transceiver, "kind", &kind, nullptr);
-  if (kind != GST_WEBRTC_KIND_UNKNOWN) static_cast<Subscriber*>(data)->addBranch(pad, kind == GST_WEBRTC_KIND_VIDEO);
+  util::NoThrow("a received stream", [&] {
+    if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC) return;
+    // The pad's caps may not be known yet: its transceiver tells what it carries.
+    g_autoptr(GObject) transceiver = nullptr;
+    g_object_get(pad, "transceiver", &transceiver, nullptr);
+    if (!transceiver) return;
+    GstWebRTCKind kind = GST_WEBRTC_KIND_UNKNOWN;
+    g_object_get(transceiver, "kind", &kind, nullptr);
+    if (kind != GST_WEBRTC_KIND_UNKNOWN) static_cast<Subscriber*>(data)->addBranch(pad, kind == GST_WEBRTC_KIND_VIDEO);
+  });
 }
 
 void Subscriber::addBranch(GstPad* pad, bool video) {
@@ -117,13 +121,17 @@ void Subscriber::addBranch(GstPad* pad, bool video) {
 }
 
 GstFlowReturn Subscriber::OnSample(GstElement* sink, gpointer data) {
-  auto* self = static_cast<Subscriber*>(data);
-  return PullI420Sample(sink, self->frame_, [self](auto& frame, GstSample*) { self->handlers_.video(frame); });
+  return util::NoThrow("a received frame", GST_FLOW_OK, [&] {
+    auto* self = static_cast<Subscriber*>(data);
+    return PullI420Sample(sink, self->frame_, [self](auto& frame, GstSample*) { self->handlers_.video(frame); });
+  });
 }
 
 GstPadProbeReturn Subscriber::CountVideo(GstPad*, GstPadProbeInfo* info, gpointer data) {
-  static_cast<Subscriber*>(data)->receivedVideoBytes_ += gst_buffer_get_size(gst_pad_probe_info_get_buffer(info));
-  return GST_PAD_PROBE_OK;
+  return util::NoThrow("counting received video", GST_PAD_PROBE_OK, [&] {
+    static_cast<Subscriber*>(data)->receivedVideoBytes_ += gst_buffer_get_size(gst_pad_probe_info_get_buffer(info));
+    return GST_PAD_PROBE_OK;
+  });
 }
 
 }  // namespace quelvo::live

@@ -1,5 +1,7 @@
 #include "live/call/webrtc_peer.h"
 
+#include "quelvo/no_throw.h"
+
 #define GST_USE_UNSTABLE_API
 #include <gst/sdp/sdp.h>
 #include <gst/webrtc/webrtc.h>
@@ -42,15 +44,16 @@ struct PromiseReply {
 };
 
 void OnPromise(GstPromise* promise, gpointer data) {
-  auto* reply = static_cast<PromiseReply*>(data);
-  const GstStructure* answer =
-      gst_promise_wait(promise) == GST_PROMISE_RESULT_REPLIED ? gst_promise_get_reply(promise) : nullptr;
-  GstStructure* copy = answer ? gst_structure_copy(answer) : nullptr;
-  reply->loop.post([alive = reply->alive, done = std::move(reply->done), copy] {
-    if (alive.alive()) done(copy);
-    if (copy) gst_structure_free(copy);
+  std::unique_ptr<PromiseReply> reply(static_cast<PromiseReply*>(data));
+  util::NoThrow("a WebRTC reply", [&] {
+    const GstStructure* answer =
+        gst_promise_wait(promise) == GST_PROMISE_RESULT_REPLIED ? gst_promise_get_reply(promise) : nullptr;
+    GstStructure* copy = answer ? gst_structure_copy(answer) : nullptr;
+    reply->loop.post([alive = reply->alive, done = std::move(reply->done), copy] {
+      if (alive.alive()) done(copy);
+      if (copy) gst_structure_free(copy);
+    });
   });
-  delete reply;
   gst_promise_unref(promise);
 }
 
@@ -136,10 +139,12 @@ void WebRtcPeer::watchChannel(GObject* channel) {
 }
 
 void WebRtcPeer::OnDataChannel(GstElement*, GObject* channel, gpointer data) {
-  auto* self = static_cast<WebRtcPeer*>(data);
-  // Held until the task has run or has been dropped because the peer stopped first.
-  std::shared_ptr<GObject> held(G_OBJECT(g_object_ref(channel)), g_object_unref);
-  self->onControl([self, held] { self->watchChannel(held.get()); });
+  util::NoThrow("a new data channel", [&] {
+    auto* self = static_cast<WebRtcPeer*>(data);
+    // Held until the task has run or has been dropped because the peer stopped first.
+    std::shared_ptr<GObject> held(G_OBJECT(g_object_ref(channel)), g_object_unref);
+    self->onControl([self, held] { self->watchChannel(held.get()); });
+  });
 }
 
 namespace {
@@ -153,29 +158,35 @@ std::string Label(GObject* channel) {
 }  // namespace
 
 void WebRtcPeer::OnChannelOpen(GObject* channel, gpointer data) {
-  auto* self = static_cast<WebRtcPeer*>(data);
-  self->onControl([self, channel] {
-    if (channel != self->channel_) return;
-    self->channelOpen_ = true;
-    if (self->channelHandlers_.open) self->channelHandlers_.open();
+  util::NoThrow("a data channel opening", [&] {
+    auto* self = static_cast<WebRtcPeer*>(data);
+    self->onControl([self, channel] {
+      if (channel != self->channel_) return;
+      self->channelOpen_ = true;
+      if (self->channelHandlers_.open) self->channelHandlers_.open();
+    });
   });
 }
 
 void WebRtcPeer::OnChannelText(GObject* channel, gchar* text, gpointer data) {
-  auto* self = static_cast<WebRtcPeer*>(data);
-  std::string label = Label(channel), message = text ? text : "";
-  self->onControl([self, label, message] {
-    if (self->channelHandlers_.text) self->channelHandlers_.text(label, message);
+  util::NoThrow("a data channel text", [&] {
+    auto* self = static_cast<WebRtcPeer*>(data);
+    std::string label = Label(channel), message = text ? text : "";
+    self->onControl([self, label, message] {
+      if (self->channelHandlers_.text) self->channelHandlers_.text(label, message);
+    });
   });
 }
 
 void WebRtcPeer::OnChannelData(GObject* channel, GBytes* bytes, gpointer data) {
-  auto* self = static_cast<WebRtcPeer*>(data);
-  gsize length = 0;
-  const auto* start = static_cast<const char*>(bytes ? g_bytes_get_data(bytes, &length) : nullptr);
-  std::string label = Label(channel), message = start ? std::string(start, length) : "";
-  self->onControl([self, label, message] {
-    if (self->channelHandlers_.binary) self->channelHandlers_.binary(label, message);
+  util::NoThrow("a data channel message", [&] {
+    auto* self = static_cast<WebRtcPeer*>(data);
+    gsize length = 0;
+    const auto* start = static_cast<const char*>(bytes ? g_bytes_get_data(bytes, &length) : nullptr);
+    std::string label = Label(channel), message = start ? std::string(start, length) : "";
+    self->onControl([self, label, message] {
+      if (self->channelHandlers_.binary) self->channelHandlers_.binary(label, message);
+    });
   });
 }
 
@@ -193,20 +204,24 @@ bool WebRtcPeer::sendBinary(const std::string& bytes) {
 }
 
 void WebRtcPeer::OnIceCandidate(GstElement*, guint mline, gchar* candidate, gpointer data) {
-  auto* self = static_cast<WebRtcPeer*>(data);
-  std::string text = candidate;
-  self->onControl([self, text, mline] {
-    self->log_.write("%s: local candidate %s", self->name_.c_str(), text.c_str());
-    self->onCandidate_(text, mline);
+  util::NoThrow("a local candidate", [&] {
+    auto* self = static_cast<WebRtcPeer*>(data);
+    std::string text = candidate;
+    self->onControl([self, text, mline] {
+      self->log_.write("%s: local candidate %s", self->name_.c_str(), text.c_str());
+      self->onCandidate_(text, mline);
+    });
   });
 }
 
 void WebRtcPeer::OnGatheringState(GObject* webrtc, GParamSpec*, gpointer data) {
-  GstWebRTCICEGatheringState state;
-  g_object_get(webrtc, "ice-gathering-state", &state, nullptr);
-  if (state != GST_WEBRTC_ICE_GATHERING_STATE_COMPLETE) return;
-  auto* self = static_cast<WebRtcPeer*>(data);
-  self->onControl([self] { self->onCandidate_("", 0); });
+  util::NoThrow("the candidate gathering", [&] {
+    GstWebRTCICEGatheringState state;
+    g_object_get(webrtc, "ice-gathering-state", &state, nullptr);
+    if (state != GST_WEBRTC_ICE_GATHERING_STATE_COMPLETE) return;
+    auto* self = static_cast<WebRtcPeer*>(data);
+    self->onControl([self] { self->onCandidate_("", 0); });
+  });
 }
 
 void WebRtcPeer::describe(const char* signal, const char* member, SdpHandler done) {

@@ -1,5 +1,7 @@
 #include "live/media/device_catalogue.h"
 
+#include "quelvo/no_throw.h"
+
 namespace quelvo::live {
 
 using sdk::DeviceKind;
@@ -85,21 +87,23 @@ DeviceCatalogue::~DeviceCatalogue() {
 }
 
 gboolean DeviceCatalogue::OnBusMessage(GstBus*, GstMessage* message, gpointer data) {
-  auto* self = static_cast<DeviceCatalogue*>(data);
-  bool added = GST_MESSAGE_TYPE(message) == GST_MESSAGE_DEVICE_ADDED;
-  if (!added && GST_MESSAGE_TYPE(message) != GST_MESSAGE_DEVICE_REMOVED) return G_SOURCE_CONTINUE;
-  g_autoptr(GstDevice) device = nullptr;
-  if (added)
-    gst_message_parse_device_added(message, &device);
-  else
-    gst_message_parse_device_removed(message, &device);
-  if (!device) return G_SOURCE_CONTINUE;
-  std::string id = IdOf(device);
-  // The monitor also announces the devices that were there when it started.
-  bool news = added ? self->present_.insert(id).second : self->present_.erase(id) > 0;
-  for (DeviceKind kind : {DeviceKind::Microphone, DeviceKind::Speaker, DeviceKind::Camera})
-    if (news && gst_device_has_classes(device, ClassOf(kind))) self->onChange_(kind, id, added);
-  return G_SOURCE_CONTINUE;
+  return util::NoThrow("the device monitor", G_SOURCE_CONTINUE, [&] {
+    auto* self = static_cast<DeviceCatalogue*>(data);
+    bool added = GST_MESSAGE_TYPE(message) == GST_MESSAGE_DEVICE_ADDED;
+    if (!added && GST_MESSAGE_TYPE(message) != GST_MESSAGE_DEVICE_REMOVED) return G_SOURCE_CONTINUE;
+    g_autoptr(GstDevice) device = nullptr;
+    if (added)
+      gst_message_parse_device_added(message, &device);
+    else
+      gst_message_parse_device_removed(message, &device);
+    if (!device) return G_SOURCE_CONTINUE;
+    std::string id = IdOf(device);
+    // The monitor also announces the devices that were there when it started.
+    bool news = added ? self->present_.insert(id).second : self->present_.erase(id) > 0;
+    for (DeviceKind kind : {DeviceKind::Microphone, DeviceKind::Speaker, DeviceKind::Camera})
+      if (news && gst_device_has_classes(device, ClassOf(kind))) self->onChange_(kind, id, added);
+    return G_SOURCE_CONTINUE;
+  });
 }
 
 void DeviceCatalogue::forEachDevice(DeviceKind kind, const std::function<void(GstDevice*)>& visit) {

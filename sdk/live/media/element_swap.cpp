@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "quelvo/no_throw.h"
+
 namespace quelvo::live {
 namespace {
 
@@ -45,8 +47,10 @@ struct Swap {
 };
 
 GstPadProbeReturn SwapWhenIdle(GstPad*, GstPadProbeInfo*, gpointer data) {
-  static_cast<Swap*>(data)->run();
-  return GST_PAD_PROBE_REMOVE;
+  return util::NoThrow("an element swap", GST_PAD_PROBE_REMOVE, [&] {
+    static_cast<Swap*>(data)->run();
+    return GST_PAD_PROBE_REMOVE;
+  });
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "common/steady_clock.h"
 #include "live/media/i420_sample.h"
+#include "quelvo/no_throw.h"
 
 namespace quelvo::live {
 
@@ -35,18 +36,20 @@ bool LocalVideo::start(GstElement* source, int width, int height, int fps, GMain
 }
 
 GstFlowReturn LocalVideo::OnSample(GstElement* sink, gpointer data) {
-  auto* self = static_cast<LocalVideo*>(data);
-  return PullI420Sample(sink, self->frame_, [self, sink](auto& frame, GstSample* sample) {
-    // The frame's age: the pipeline clock now against the running time at which it was made.
-    GstClockTime pts = GST_BUFFER_PTS(gst_sample_get_buffer(sample));
-    std::int64_t ageUs = 0;
-    g_autoptr(GstClock) clock = gst_element_get_clock(sink);
-    if (clock) {
-      GstClockTime now = gst_clock_get_time(clock), base = gst_element_get_base_time(sink);
-      if (GST_CLOCK_TIME_IS_VALID(pts) && now > base + pts)
-        ageUs = static_cast<std::int64_t>((now - base - pts) / 1000);
-    }
-    self->onFrame_(frame, sdk::SteadyMicroseconds() - ageUs);
+  return util::NoThrow("a captured frame", GST_FLOW_OK, [&] {
+    auto* self = static_cast<LocalVideo*>(data);
+    return PullI420Sample(sink, self->frame_, [self, sink](auto& frame, GstSample* sample) {
+      // The frame's age: the pipeline clock now against the running time at which it was made.
+      GstClockTime pts = GST_BUFFER_PTS(gst_sample_get_buffer(sample));
+      std::int64_t ageUs = 0;
+      g_autoptr(GstClock) clock = gst_element_get_clock(sink);
+      if (clock) {
+        GstClockTime now = gst_clock_get_time(clock), base = gst_element_get_base_time(sink);
+        if (GST_CLOCK_TIME_IS_VALID(pts) && now > base + pts)
+          ageUs = static_cast<std::int64_t>((now - base - pts) / 1000);
+      }
+      self->onFrame_(frame, sdk::SteadyMicroseconds() - ageUs);
+    });
   });
 }
 

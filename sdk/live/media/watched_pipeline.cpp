@@ -1,5 +1,7 @@
 #include "live/media/watched_pipeline.h"
 
+#include "quelvo/no_throw.h"
+
 namespace quelvo::live {
 
 std::string ErrorText(GstMessage* error) {
@@ -35,15 +37,17 @@ void WatchedPipeline::stop() {
 }
 
 gboolean WatchedPipeline::OnBusMessage(GstBus*, GstMessage* message, gpointer data) {
-  auto* self = static_cast<WatchedPipeline*>(data);
-  if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_CLOCK_LOST && self->pipeline_) {
-    // The element that gave the clock has gone (a microphone swapped out): going through PAUSED makes
-    // the pipeline pick a new clock, and its running time goes on from where it was.
-    gst_element_set_state(self->pipeline_, GST_STATE_PAUSED);
-    gst_element_set_state(self->pipeline_, GST_STATE_PLAYING);
-  }
-  if (self->onMessage_) self->onMessage_(message);
-  return G_SOURCE_CONTINUE;
+  return util::NoThrow("a pipeline message", G_SOURCE_CONTINUE, [&] {
+    auto* self = static_cast<WatchedPipeline*>(data);
+    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_CLOCK_LOST && self->pipeline_) {
+      // The element that gave the clock has gone (a microphone swapped out): going through PAUSED makes
+      // the pipeline pick a new clock, and its running time goes on from where it was.
+      gst_element_set_state(self->pipeline_, GST_STATE_PAUSED);
+      gst_element_set_state(self->pipeline_, GST_STATE_PLAYING);
+    }
+    if (self->onMessage_) self->onMessage_(message);
+    return G_SOURCE_CONTINUE;
+  });
 }
 
 }  // namespace quelvo::live

@@ -2,6 +2,8 @@
 
 #include <libsoup/soup.h>
 
+#include "quelvo/no_throw.h"
+
 namespace quelvo::live {
 namespace {
 
@@ -42,45 +44,47 @@ void JanusSession::open(const std::string& url, std::function<void(bool, const s
 }
 
 void JanusSession::OnConnected(GObject* source, GAsyncResult* result, gpointer data) {
-  GError* error = nullptr;
-  SoupWebsocketConnection* connection = soup_session_websocket_connect_finish(SOUP_SESSION(source), result, &error);
-  if (!connection) {
-    bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-    std::string why = error->message;
-    g_error_free(error);
-    if (cancelled) return;  // the session is gone
-    auto* self = static_cast<JanusSession*>(data);
-    auto ready = std::move(self->ready_);
-    ready(false, "cannot connect to the channel server: " + why);
-    return;
-  }
-  auto* self = static_cast<JanusSession*>(data);
-  self->connection_ = connection;
-  soup_websocket_connection_set_max_incoming_payload_size(connection, 0);
-  g_signal_connect(connection, "message", G_CALLBACK(OnMessage), self);
-  g_signal_connect(connection, "closed", G_CALLBACK(OnClosed), self);
-
-  JsonPtr create = NewJson();
-  json_object_set_string_member(create.get(), "janus", "create");
-  self->send(std::move(create), [self, alive = self->liveness_.witness()](JsonObject* answer) {
-    if (!alive.alive()) return;
-    auto ready = std::move(self->ready_);
-    JsonObject* data = JsonChild(answer, "data");
-    if (!data || JsonString(answer, "janus") != "success") {
-      self->closeConnection();
-      ready(false, "the channel server refused a session");
+  util::NoThrow("the signalling connection", [&] {
+    GError* error = nullptr;
+    SoupWebsocketConnection* connection = soup_session_websocket_connect_finish(SOUP_SESSION(source), result, &error);
+    if (!connection) {
+      bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+      std::string why = error->message;
+      g_error_free(error);
+      if (cancelled) return;  // the session is gone
+      auto* self = static_cast<JanusSession*>(data);
+      auto ready = std::move(self->ready_);
+      ready(false, "cannot connect to the channel server: " + why);
       return;
     }
-    self->session_ = JsonInt(data, "id");
-    self->keepalive_ = self->loop_.every(kKeepaliveMs, [self] {
-      JsonPtr keepalive = NewJson();
-      json_object_set_string_member(keepalive.get(), "janus", "keepalive");
-      self->send(std::move(keepalive), [self, alive = self->liveness_.witness()](JsonObject* answer) {
-        if (!answer && alive.alive()) self->lost("the server stopped answering");
+    auto* self = static_cast<JanusSession*>(data);
+    self->connection_ = connection;
+    soup_websocket_connection_set_max_incoming_payload_size(connection, 0);
+    g_signal_connect(connection, "message", G_CALLBACK(OnMessage), self);
+    g_signal_connect(connection, "closed", G_CALLBACK(OnClosed), self);
+
+    JsonPtr create = NewJson();
+    json_object_set_string_member(create.get(), "janus", "create");
+    self->send(std::move(create), [self, alive = self->liveness_.witness()](JsonObject* answer) {
+      if (!alive.alive()) return;
+      auto ready = std::move(self->ready_);
+      JsonObject* data = JsonChild(answer, "data");
+      if (!data || JsonString(answer, "janus") != "success") {
+        self->closeConnection();
+        ready(false, "the channel server refused a session");
+        return;
+      }
+      self->session_ = JsonInt(data, "id");
+      self->keepalive_ = self->loop_.every(kKeepaliveMs, [self] {
+        JsonPtr keepalive = NewJson();
+        json_object_set_string_member(keepalive.get(), "janus", "keepalive");
+        self->send(std::move(keepalive), [self, alive = self->liveness_.witness()](JsonObject* answer) {
+          if (!answer && alive.alive()) self->lost("the server stopped answering");
+        });
+        return true;
       });
-      return true;
+      ready(true, "");
     });
-    ready(true, "");
   });
 }
 
@@ -108,10 +112,12 @@ void JanusSession::send(JsonPtr request, Reply done, bool waitForEvent) {
 }
 
 void JanusSession::OnMessage(SoupWebsocketConnection*, gint type, GBytes* message, gpointer data) {
-  if (type != SOUP_WEBSOCKET_DATA_TEXT) return;
-  gsize length = 0;
-  const auto* text = static_cast<const char*>(g_bytes_get_data(message, &length));
-  static_cast<JanusSession*>(data)->received(text, length);
+  util::NoThrow("a signalling message", [&] {
+    if (type != SOUP_WEBSOCKET_DATA_TEXT) return;
+    gsize length = 0;
+    const auto* text = static_cast<const char*>(g_bytes_get_data(message, &length));
+    static_cast<JanusSession*>(data)->received(text, length);
+  });
 }
 
 void JanusSession::received(const char* text, std::size_t length) {
@@ -151,7 +157,8 @@ void JanusSession::answer(const std::string& transaction, JsonObject* message) {
 }
 
 void JanusSession::OnClosed(SoupWebsocketConnection*, gpointer data) {
-  static_cast<JanusSession*>(data)->lost("the connection to the server closed");
+  util::NoThrow("the signalling close",
+                [&] { static_cast<JanusSession*>(data)->lost("the connection to the server closed"); });
 }
 
 void JanusSession::lost(const char* why) {
