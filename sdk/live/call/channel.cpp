@@ -1,5 +1,6 @@
 #include "live/call/channel.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <random>
@@ -43,12 +44,6 @@ bool SignallingIsPrivate(const std::string& url) {
 }
 
 }  // namespace
-
-rtc::uid_t UidFromParticipantId(const std::string& id) {
-  if (id.empty() || id.size() > 10 || id.find_first_not_of("0123456789") != std::string::npos || id[0] == '0') return 0;
-  unsigned long long value = std::strtoull(id.c_str(), nullptr, 10);
-  return value <= 0xffffffffULL ? static_cast<rtc::uid_t>(value) : 0;
-}
 
 Channel::Channel(ControlLoop& loop, sdk::EngineLog& log, ChannelHost& host, ServerSettings server)
     : loop_(loop), log_(log), host_(host), server_(std::move(server)) {}
@@ -179,8 +174,8 @@ void Channel::joined(JsonObject* data) {
   });
   if (state_ != State::Joined) return;  // the handler left at once
   publish();
-  addParticipants(JsonList(data, "attendees"), false);
-  addParticipants(JsonList(data, "publishers"), true);
+  addParticipants(ReadParticipants(JsonList(data, "attendees")), false);
+  addParticipants(ReadParticipants(JsonList(data, "publishers")), true);
   stateTimer_ = loop_.every(kStateIntervalMs, [this] {
     sendState();
     flushTexts();
@@ -257,29 +252,23 @@ void Channel::onPublisherEvent(JsonObject* message) {
   if (kind == "hangup")
     return log_.write("the server hung up the publishing connection: %s", JsonString(message, "reason").c_str());
   if (kind != "event") return;
-  JsonObject* data = JsonChild(JsonChild(message, "plugindata"), "data");
-  addParticipants(JsonList(data, "publishers"), true);
-  if (JsonObject* joining = JsonChild(data, "joining")) addParticipant(joining, false);
-
-  for (const char* gone : {"unpublished", "leaving"}) {
-    rtc::uid_t uid = UidFromParticipantId(JsonString(data, gone));
-    if (!uid || !remotes_.count(uid)) continue;
+  RoomEvent event = ReadRoomEvent(JsonChild(JsonChild(message, "plugindata"), "data"));
+  addParticipants(event.publishers, true);
+  addParticipants(event.joining, false);
+  for (rtc::uid_t uid : event.gone) {
+    if (!remotes_.count(uid)) continue;
     // The server saw the user's connection end: it left (a user whose network dies is noticed earlier,
     // by its silence, as dropped).
     removeRemote(uid, rtc::USER_OFFLINE_QUIT);
   }
 }
 
-void Channel::addParticipants(JsonArray* participants, bool publishing) {
-  for (guint i = 0; participants && i < json_array_get_length(participants); ++i) {
-    JsonNode* node = json_array_get_element(participants, i);
-    if (JSON_NODE_HOLDS_OBJECT(node)) addParticipant(json_node_get_object(node), publishing);
-  }
+void Channel::addParticipants(const Participants& participants, bool publishing) {
+  for (int i = 0; i < participants.ignored; ++i) log_.write("ignored a participant that is not a user of this program");
+  for (rtc::uid_t uid : participants.uids) addParticipant(uid, publishing);
 }
 
-void Channel::addParticipant(JsonObject* participant, bool publishing) {
-  rtc::uid_t uid = UidFromParticipantId(JsonString(participant, "id"));
-  if (!uid) return log_.write("ignored a participant that is not a user of this program");
+void Channel::addParticipant(rtc::uid_t uid, bool publishing) {
   if (uid == uid_) return;
   if (!remotes_.count(uid)) {
     remotes_[uid];
@@ -417,23 +406,19 @@ void Channel::removeRemote(rtc::uid_t uid, int reason) {
 
 void Channel::onState(rtc::uid_t uid, const std::string& bytes) {
   auto it = remotes_.find(uid);
-  JsonPtr state = ParseJson(bytes.data(), bytes.size());
+  std::optional<PeerState> state = ReadPeerState(bytes);
   if (it == remotes_.end() || !state) return;
   Remote& remote = it->second;
   remote.lastHeardUs = sdk::SteadyMicroseconds();
-  bool audioMuted = JsonBool(state.get(), "audioMuted", false), videoMuted = JsonBool(state.get(), "videoMuted", false);
-  if (audioMuted != remote.audioMuted) {
-    remote.audioMuted = audioMuted;
-    notify([&](auto& h) { h.onUserMuteAudio(uid, audioMuted); });
+  if (state->audioMuted != remote.audioMuted) {
+    remote.audioMuted = state->audioMuted;
+    notify([&](auto& h) { h.onUserMuteAudio(uid, state->audioMuted); });
   }
-  if (videoMuted != remote.videoMuted) {
-    remote.videoMuted = videoMuted;
-    notify([&](auto& h) { h.onUserMuteVideo(uid, videoMuted); });
+  if (state->videoMuted != remote.videoMuted) {
+    remote.videoMuted = state->videoMuted;
+    notify([&](auto& h) { h.onUserMuteVideo(uid, state->videoMuted); });
   }
-  bool ready = false;
-  if (JsonArray* receiving = JsonList(state.get(), "receiving"))
-    for (guint i = 0; i < json_array_get_length(receiving); ++i)
-      ready = ready || json_array_get_int_element(receiving, i) == uid_;
+  bool ready = std::find(state->receiving.begin(), state->receiving.end(), uid_) != state->receiving.end();
   if (ready && !remote.readyForUs) {
     remote.readyForUs = true;
     flushTexts();
@@ -442,16 +427,12 @@ void Channel::onState(rtc::uid_t uid, const std::string& bytes) {
 
 void Channel::sendState() {
   if (!publisher_) return;
-  JsonPtr state = NewJson();
-  json_object_set_boolean_member(state.get(), "audioMuted", audioMuted_);
-  json_object_set_boolean_member(state.get(), "videoMuted", !videoSent_);
-  JsonArray* receiving = json_array_new();
+  PeerState state{audioMuted_, !videoSent_, {}};
   // Only data that has arrived proves the server relays a user's data to us: its channel being open
   // does not (the server may not count the subscription ready yet).
   for (auto& [uid, remote] : remotes_)
-    if (remote.lastHeardUs) json_array_add_int_element(receiving, uid);
-  json_object_set_array_member(state.get(), "receiving", receiving);
-  publisher_->peer().sendBinary(JsonText(state.get()));
+    if (remote.lastHeardUs) state.receiving.push_back(uid);
+  publisher_->peer().sendBinary(WritePeerState(state));
 }
 
 int Channel::sendText(const std::string& text) {

@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "live/call/channel_room.h"
+#include "live/call/peer_state.h"
 #include "live/call/publisher.h"
+#include "live/call/room_events.h"
 #include "live/call/subscriber.h"
 #include "live/call/text_queue.h"
 #include "live/liveness.h"
@@ -110,8 +112,8 @@ class Channel {
   void publish();
   void onPublisherEvent(JsonObject* message);
   // Users in the room (publishing: with media to receive).
-  void addParticipants(JsonArray* participants, bool publishing);
-  void addParticipant(JsonObject* participant, bool publishing);
+  void addParticipants(const Participants& participants, bool publishing);
+  void addParticipant(rtc::uid_t uid, bool publishing);
   void subscribe(rtc::uid_t uid);
   // The user's record while the subscription is still the current one; nullptr once it left or
   // subscribed again.
@@ -159,8 +161,5 @@ class Channel {
   std::int64_t lastStatsUs_ = 0;
   Liveness generation_;  // replies of an earlier connection are dropped
 };
-
-// The uid a server participant id names; 0 when it names none.
-rtc::uid_t UidFromParticipantId(const std::string& id);
 
 }  // namespace quelvo::live
