@@ -18,6 +18,10 @@ namespace {
 thread_local bool failAllocations = false;
 }  // namespace
 
+// The address sanitizer's allocator ends the process on a failed allocation instead of throwing, and
+// owns operator new: the failing allocator is only put in without it.
+#ifndef __SANITIZE_ADDRESS__
+#define QUELVO_FAILING_ALLOCATIONS 1
 void* operator new(std::size_t size) {
   if (failAllocations) throw std::bad_alloc();
   if (void* p = std::malloc(size ? size : 1)) return p;
@@ -25,10 +29,14 @@ void* operator new(std::size_t size) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#endif
 
 namespace {
 
 TEST(NoThrowTest, AnEventWhoseCopyCannotBeMadeIsDroppedAndTheNextOneGoesThrough) {
+#ifndef QUELVO_FAILING_ALLOCATIONS
+  GTEST_SKIP() << "allocations cannot be made to fail under the address sanitizer";
+#endif
   CQVEngineEventHandler handler;
   testing_support::RecordingWindow window;
   handler.SetMsgReceiver(window.GetSafeHwnd());
