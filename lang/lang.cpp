@@ -16,23 +16,21 @@ namespace {
 
 void* currentModule = nullptr;
 
-// The "current" key of the [language] section, read afresh (a settings cache could miss a change
-// made within the same second).
+// The module Language.ini names, read afresh (a settings cache could miss a change made within the
+// same second).
 QString ModuleName(const QString& iniPath) {
-  QString name = QStringLiteral("english.dll");
   QFile ini(iniPath);
-  if (!ini.open(QIODevice::ReadOnly | QIODevice::Text)) return name;
-  bool inSection = false;
-  for (const QString& raw : QString::fromUtf8(ini.readAll()).split(u'\n')) {
-    QString line = raw.trimmed();
-    if (line.startsWith(u'[')) {
-      inSection = line.compare(u"[language]", Qt::CaseInsensitive) == 0;
-    } else if (inSection && line.section(u'=', 0, 0).trimmed().compare(u"current", Qt::CaseInsensitive) == 0) {
-      QString value = line.section(u'=', 1).trimmed();
-      if (!value.isEmpty()) name = value.left(259);
-    }
-  }
-  return name;
+  return LanguageModuleName(ini.open(QIODevice::ReadOnly | QIODevice::Text) ? ini.readAll() : QByteArray());
+}
+
+// "IDS_" and then capitals, digits and underscores: the form of every text's name.
+bool IsTextKey(const char* key) {
+  if (!key || std::strncmp(key, "IDS_", 4) != 0) return false;
+  std::size_t length = std::strlen(key);
+  if (length <= 4 || length > 64) return false;
+  for (const char* c = key + 4; *c; ++c)
+    if (!((*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9') || *c == '_')) return false;
+  return true;
 }
 
 // The texts the program falls back on when the module cannot give one.
@@ -53,6 +51,21 @@ const char16_t* Fallback(const char* key, const char* why) {
 
 }  // namespace
 
+QString LanguageModuleName(const QByteArray& iniText) {
+  QString name = QStringLiteral("english.dll");
+  bool inSection = false;
+  for (const QString& raw : QString::fromUtf8(iniText).split(u'\n')) {
+    QString line = raw.trimmed();
+    if (line.startsWith(u'[')) {
+      inSection = line.compare(u"[language]", Qt::CaseInsensitive) == 0;
+    } else if (inSection && line.section(u'=', 0, 0).trimmed().compare(u"current", Qt::CaseInsensitive) == 0) {
+      QString value = line.section(u'=', 1).trimmed();
+      if (!value.isEmpty()) name = value.left(259);
+    }
+  }
+  return name;
+}
+
 void* GetLangModule() {
   QString folder = platform::ReplaceFileName(platform::ExecutablePath(), QStringLiteral("Language/"));
   QString path = folder + ModuleName(folder + QStringLiteral("Language.ini"));
@@ -62,6 +75,9 @@ void* GetLangModule() {
 }
 
 const char16_t* GetLangString(const char* key) {
+  // Only names of the texts' form are looked up: any other could be a symbol of the module or its
+  // libraries that is no text at all (a function, say).
+  if (!IsTextKey(key)) return u"";
   void* module = GetLangModule();
   if (!module) return Fallback(key, "has no language module");
   auto* text = static_cast<const char16_t* const*>(dlsym(module, key));

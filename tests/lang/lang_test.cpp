@@ -67,4 +67,11 @@ TEST_F(LangTest, AMissingKeyFallsBackToEnglishAndSaysSoOnce) {
   EXPECT_EQ(said.find("IDS_NOT_A_KEY", said.find('\n')), std::string::npos) << "said once";
 }
 
+TEST_F(LangTest, ANameThatIsNoTextsNameIsNotLookedUp) {
+  WriteIni(QStringLiteral("[language]\ncurrent=english.dll\n"));
+  // The module's libraries export these, as functions: read as a text they would crash.
+  for (const char* key : std::initializer_list<const char*>{"malloc", "strlen", "IDS_", "IDS_lower", "", nullptr})
+    EXPECT_EQ(Text(key), QString()) << (key ? key : "null");
+}
+
 }  // namespace
