@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
       for (int i = start; i < kSamples; ++i) {
         double t = static_cast<double>(i - start) / kRate;
         double envelope = std::exp(-3.0 * t) * std::min(1.0, t * 200.0);
-        if (envelope < 1e-4) break;
+        // The note has died away (not merely begun: the attack starts at zero).
+        if (t > 0.01 && envelope < 1e-4) break;
         double f = notes[n];
         mix[i] += envelope * (std::sin(2 * M_PI * f * t) + 0.3 * std::sin(2 * M_PI * 2 * f * t) +
                               0.1 * std::sin(2 * M_PI * 3 * f * t));

@@ -205,6 +205,15 @@ TEST(WaveResourceTest, WritesTheTestSoundReplacingAnOldFile) {
   EXPECT_EQ(u16(22), 1) << "mono";
   EXPECT_EQ(u16(24) | u16(26) << 16, 16000);
   EXPECT_EQ(u16(34), 16) << "bits per sample";
+  int peak = 0, distinct = 0, previous = 0;
+  for (int at = 44; at + 1 < wave.size(); at += 2) {
+    int sample = static_cast<std::int16_t>(u16(at));
+    peak = std::max(peak, std::abs(sample));
+    distinct += sample != previous;
+    previous = sample;
+  }
+  EXPECT_GT(peak, 16000) << "the chime is heard";
+  EXPECT_GT(distinct, 50000) << "a sound, not a constant level";
 
   EXPECT_FALSE(CQVEngineObject::ExtractWaveResource(999, dir.filePath(u"other.wav"_qs)));
   EXPECT_FALSE(CQVEngineObject::ExtractWaveResource(res::IDR_TEST_SOUND, dir.filePath(u"missing/test.wav"_qs)));
