@@ -477,10 +477,11 @@ void Channel::reportStats() {
                                 counters.height.load(),
                                 static_cast<int>(remote.subscriber->takeReceivedVideoBytes() * 8 / 1000 / seconds),
                                 static_cast<int>(counters.frames.exchange(0) / seconds + 0.5)};
-    int audioFrames = counters.audioFrames.exchange(0);
+    int audioQuality =
+        counters.audioFrames.exchange(0) > 0 || remote.audioMuted ? rtc::QUALITY_GOOD : rtc::QUALITY_DOWN;
     notify([&](auto& h) {
       h.onRemoteVideoStats(stats);
-      h.onAudioQuality(uid, audioFrames > 0 || remote.audioMuted ? rtc::QUALITY_GOOD : rtc::QUALITY_DOWN, 0, 0);
+      h.onAudioQuality(stats.uid, audioQuality, 0, 0);
     });
   }
 }
