@@ -42,10 +42,18 @@ bool decodeHex(const std::string& hex, std::string& bytes) {
   return true;
 }
 
+// A member's text; fallback when it is missing, and "" when it holds no text (a number, say).
+std::string Text(JsonObject* object, const char* member, const char* fallback) {
+  JsonNode* node = json_object_get_member(object, member);
+  if (!node) return fallback;
+  return JSON_NODE_HOLDS_VALUE(node) && json_node_get_value_type(node) == G_TYPE_STRING ? json_node_get_string(node)
+                                                                                        : "";
+}
+
 // Reads one event; returns an error text, or an empty one when the event is good.
 std::string readEvent(JsonObject* object, ScenarioEvent& event) {
   if (!json_object_has_member(object, "type")) return "has no \"type\"";
-  auto kind = kKinds.find(json_object_get_string_member_with_default(object, "type", ""));
+  auto kind = kKinds.find(Text(object, "type", ""));
   if (kind == kKinds.end()) return "has an unknown \"type\"";
   event.kind = kind->second;
   event.at = json_object_get_double_member_with_default(object, "at", 0);
@@ -66,8 +74,8 @@ std::string readEvent(JsonObject* object, ScenarioEvent& event) {
       break;
     case Kind::Message:
       if (json_object_has_member(object, "text")) {
-        event.data = json_object_get_string_member_with_default(object, "text", "");
-      } else if (!decodeHex(json_object_get_string_member_with_default(object, "hex", ""), event.data)) {
+        event.data = Text(object, "text", "");
+      } else if (!decodeHex(Text(object, "hex", ""), event.data)) {
         return "needs a \"text\" or a \"hex\" of byte pairs";
       }
       if (event.data.empty()) return "has an empty message";
@@ -75,7 +83,7 @@ std::string readEvent(JsonObject* object, ScenarioEvent& event) {
     case Kind::MuteAudio:
     case Kind::MuteVideo: event.muted = json_object_get_boolean_member_with_default(object, "muted", TRUE); break;
     case Kind::Leave: {
-      std::string reason = json_object_get_string_member_with_default(object, "reason", "quit");
+      std::string reason = Text(object, "reason", "quit");
       if (reason != "quit" && reason != "dropped") return "has a \"reason\" other than quit or dropped";
       event.reason = reason == "quit" ? rtc::USER_OFFLINE_QUIT : rtc::USER_OFFLINE_DROPPED;
       break;

@@ -60,7 +60,12 @@ INSTANTIATE_TEST_SUITE_P(
                     BadScenario{R"({"events":[{"type":"video","uid":1,"fps":0}]})", "\"fps\""},
                     BadScenario{R"({"events":[{"type":"message","uid":1,"hex":"zz"}]})", "\"text\" or a \"hex\""},
                     BadScenario{R"({"events":[{"type":"leave","uid":1,"reason":"bored"}]})", "\"reason\""},
-                    BadScenario{R"({"events":[{"type":"join","uid":1,"at":-1}]})", "negative"}),
+                    BadScenario{R"({"events":[{"type":"join","uid":1,"at":-1}]})", "negative"},
+                    // Members of another type than text are refused, not read as nothing.
+                    BadScenario{R"({"events":[{"type":1004,"uid":1}]})", "unknown \"type\""},
+                    BadScenario{R"({"events":[{"type":"message","uid":1,"text":5}]})", "empty message"},
+                    BadScenario{R"({"events":[{"type":"message","uid":1,"hex":[1]}]})", "empty message"},
+                    BadScenario{R"({"events":[{"type":"leave","uid":1,"reason":null}]})", "\"reason\""}),
     [](const testing::TestParamInfo<BadScenario>& info) { return "Case" + std::to_string(info.index); });
 
 }  // namespace
