@@ -116,11 +116,11 @@ void JanusSession::OnMessage(SoupWebsocketConnection*, gint type, GBytes* messag
     if (type != SOUP_WEBSOCKET_DATA_TEXT) return;
     gsize length = 0;
     const auto* text = static_cast<const char*>(g_bytes_get_data(message, &length));
-    static_cast<JanusSession*>(data)->received(text, length);
+    static_cast<JanusSession*>(data)->receive(text, length);
   });
 }
 
-void JanusSession::received(const char* text, std::size_t length) {
+void JanusSession::receive(const char* text, std::size_t length) {
   JsonPtr message = ParseJson(text, length);
   std::string kind = JsonString(message.get(), "janus");
   if (kind.empty()) {

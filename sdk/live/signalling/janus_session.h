@@ -53,6 +53,9 @@ class JanusSession {
   void detach(Handle handle);
   void onHandleEvents(Handle handle, HandleEvents events) { handleEvents_[handle] = std::move(events); }
 
+  // A text from the server, as the connection delivers it: a reply, a handle's event, or noise.
+  void receive(const char* text, std::size_t length);
+
  private:
   struct Pending {
     Reply done;
@@ -61,7 +64,6 @@ class JanusSession {
   };
   void send(JsonPtr request, Reply done = nullptr, bool waitForEvent = false);
   void sendTrickle(Handle handle, JsonPtr candidate);
-  void received(const char* text, std::size_t length);
   void answer(const std::string& transaction, JsonObject* message);
   void lost(const char* why);
   void closeConnection();
