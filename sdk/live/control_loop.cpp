@@ -84,7 +84,8 @@ bool ControlLoop::runAndWait(const std::function<void()>& task) {
     task();
     return true;
   }
-  if (MediaThreadScope::active()) return false;
+  // Nothing would ever run it: a stopped loop, or a media thread (see the header).
+  if (stopped_ || MediaThreadScope::active()) return false;
   std::mutex mutex;
   std::condition_variable done;
   bool finished = false;

@@ -31,8 +31,9 @@ class ControlLoop {
   unsigned every(unsigned intervalMs, std::function<bool()> task);
   void cancel(unsigned sourceId);
   // Runs task on the control thread and waits for it (at once when already there). Refused (false,
-  // task not run) on a thread inside a MediaThreadScope: stopping a pipeline on the control thread
-  // waits for the pipeline's media threads, so a media thread waiting for the loop could wait for ever.
+  // task not run) once the loop is stopped, and on a thread inside a MediaThreadScope: stopping a
+  // pipeline on the control thread waits for the pipeline's media threads, so a media thread waiting
+  // for the loop could wait for ever.
   bool runAndWait(const std::function<void()>& task);
 
   // While one lives, the calling thread is a media thread handing data to the program (observers,

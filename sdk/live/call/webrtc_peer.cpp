@@ -48,10 +48,12 @@ void OnPromise(GstPromise* promise, gpointer data) {
   util::NoThrow("a WebRTC reply", [&] {
     const GstStructure* answer =
         gst_promise_wait(promise) == GST_PROMISE_RESULT_REPLIED ? gst_promise_get_reply(promise) : nullptr;
-    GstStructure* copy = answer ? gst_structure_copy(answer) : nullptr;
+    // Owned by the task: freed when it has run, and also when it is dropped unrun (the loop stopped).
+    std::shared_ptr<GstStructure> copy(answer ? gst_structure_copy(answer) : nullptr, [](GstStructure* structure) {
+      if (structure) gst_structure_free(structure);
+    });
     reply->loop.post([alive = reply->alive, done = std::move(reply->done), copy] {
-      if (alive.alive()) done(copy);
-      if (copy) gst_structure_free(copy);
+      if (alive.alive()) done(copy.get());
     });
   });
   gst_promise_unref(promise);
