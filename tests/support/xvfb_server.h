@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -59,13 +60,22 @@ class XvfbServer : public testing::Environment {
     std::string display(got > 0 ? number : "");
     display.erase(display.find_last_not_of("\n ") + 1);
     setenv("DISPLAY", (":" + display).c_str(), 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    Display* connection = display.empty() || waitpid(pid_, nullptr, WNOHANG) != 0 ? nullptr : XOpenDisplay(nullptr);
+    // Ready by its own word; on a loaded machine the first connection may still take a while.
+    Display* connection = nullptr;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!display.empty() && !connection && std::chrono::steady_clock::now() < deadline &&
+           waitpid(pid_, nullptr, WNOHANG) != pid_) {
+      connection = XOpenDisplay(nullptr);
+      if (!connection) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     running_ = connection != nullptr;
-    if (connection)
+    if (connection) {
       XCloseDisplay(connection);
-    else
+    } else {
+      std::fprintf(stderr, "Xvfb on :%d %s\n", displayNumber,
+                   display.empty() ? "did not start" : "took no connection within 20 s");
       Stop();
+    }
   }
 
   pid_t pid_ = -1;
