@@ -4,11 +4,6 @@
 // participant), the CPU share per participant and of the server, and the time to rejoin after the
 // server restarts. Runs inside a private network namespace:
 //   server/netns build/bench/channel_bench [N...]
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -21,6 +16,7 @@
 
 #include "common/steady_clock.h"
 #include "live/live_engine.h"
+#include "local_server.h"
 #include "measure.h"
 
 namespace {
@@ -82,41 +78,8 @@ struct Participant : rtc::IRtcEngineEventHandler {
   rtc::IRtcEngine* engine = nullptr;
 };
 
-class Server {
- public:
-  void start() {
-    pid_ = fork();
-    if (pid_ == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGTERM);
-      setenv("QUELVO_SERVER_DEBUG", "1", 1);
-      execl("/bin/bash", "bash", QUELVO_SERVER_START, static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-  }
-  void stop() {
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-  // The Janus process: the start script's child.
-  int janusPid() const {
-    std::ifstream children("/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_) + "/children");
-    int pid = 0;
-    children >> pid;
-    return pid;
-  }
-
- private:
-  pid_t pid_ = -1;
-};
-
-bool WaitUntil(const std::function<bool()>& done, int seconds) {
-  for (int i = 0; i < seconds * 100 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return done();
-}
-
 void Measure(int count, bool restart) {
-  Server server;
+  bench::LocalServer server;
   server.start();
   Stamper stamper;
   std::vector<std::unique_ptr<Participant>> participants;
@@ -133,7 +96,7 @@ void Measure(int count, bool restart) {
     participant->engine->joinChannel(nullptr, channel.c_str(), nullptr, static_cast<rtc::uid_t>(100 + i));
     participants.push_back(std::move(participant));
   }
-  bool met = WaitUntil(
+  bool met = bench::WaitUntil(
       [&] {
         for (auto& p : participants)
           if (p->decoded < count - 1) return false;
@@ -178,7 +141,7 @@ void Measure(int count, bool restart) {
     std::int64_t restartedUs = sdk::SteadyMicroseconds();
     for (auto& p : participants) p->decoded = 0;
     server.start();
-    bool back = WaitUntil(
+    bool back = bench::WaitUntil(
         [&] {
           for (auto& p : participants)
             if (!p->rejoinedUs || p->decoded < count - 1) return false;

@@ -1,0 +1,185 @@
+// Fault runs: calls through a local channel server that is treated badly, with figures printed.
+// Runs inside a private network namespace, best from the sanitizer build (the leak check runs at the
+// end, before the process exits):
+//   server/netns build-asan/bench/fault_runs restarts [N=100]      the server killed and restarted N times
+//   server/netns build/bench/fault_runs churn [N=1000] [AT_ONCE=8]  N users join and leave one after another
+//   server/netns build/bench/fault_runs long [MINUTES=60]           one call: memory and descriptors per minute
+#include <dirent.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/steady_clock.h"
+#include "live/live_engine.h"
+#include "local_server.h"
+#include "measure.h"
+
+extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
+
+namespace {
+
+using namespace quelvo;
+
+// One user: a live engine with the synthetic camera at a small size, counting what it sees.
+class User : public rtc::IRtcEngineEventHandler {
+ public:
+  User(const std::string& channel, rtc::uid_t uid) {
+    engine_ = new live::LiveEngine();
+    engine_->initialize({this, "fault-app"});
+    engine_->setVideoProfile(rtc::VIDEO_PROFILE_120P, false);
+    engine_->startPreview();
+    engine_->joinChannel(nullptr, channel.c_str(), nullptr, uid);
+  }
+  ~User() override { engine_->release(); }
+  User(const User&) = delete;
+  User& operator=(const User&) = delete;
+
+  void onJoinChannelSuccess(const char*, rtc::uid_t, int) override { joined = true; }
+  void onRejoinChannelSuccess(const char*, rtc::uid_t, int) override { ++rejoins; }
+  void onFirstRemoteVideoDecoded(rtc::uid_t, int, int, int) override { ++decoded; }
+
+  std::atomic<bool> joined{false};
+  std::atomic<int> rejoins{0}, decoded{0};
+
+ private:
+  rtc::IRtcEngine* engine_;
+};
+
+int OpenDescriptors() {
+  int count = 0;
+  if (DIR* fds = opendir("/proc/self/fd")) {
+    while (dirent* entry = readdir(fds)) count += entry->d_name[0] != '.';
+    closedir(fds);
+  }
+  return count - 1;  // the listing's own
+}
+
+double Seconds(std::int64_t sinceUs) { return static_cast<double>(sdk::SteadyMicroseconds() - sinceUs) / 1e6; }
+
+// Resident memory growth per 10 minutes from the samples after warm-up (kiB, at seconds).
+double GrowthPer10Minutes(const std::vector<std::pair<double, long>>& samples) {
+  if (samples.size() < 2) return 0;
+  double seconds = samples.back().first - samples.front().first;
+  return seconds > 0 ? static_cast<double>(samples.back().second - samples.front().second) / seconds * 600 : 0;
+}
+
+int Restarts(int count) {
+  bench::LocalServer server;
+  server.start();
+  User a("fault-restarts", 11), b("fault-restarts", 12);
+  if (!bench::WaitUntil([&] { return a.decoded && b.decoded; }, 60)) {
+    std::printf("the call never started\n");
+    return 1;
+  }
+  long rssBefore = bench::ResidentKiB();
+  int fdsBefore = OpenDescriptors();
+  std::vector<double> recoverySeconds;
+  int failures = 0;
+  for (int i = 0; i < count; ++i) {
+    int rejoinsA = a.rejoins, rejoinsB = b.rejoins, decodedA = a.decoded, decodedB = b.decoded;
+    server.stop(SIGKILL);
+    std::int64_t killedUs = sdk::SteadyMicroseconds();
+    server.start();
+    bool back = bench::WaitUntil(
+        [&] { return a.rejoins > rejoinsA && b.rejoins > rejoinsB && a.decoded > decodedA && b.decoded > decodedB; },
+        60);
+    if (back)
+      recoverySeconds.push_back(Seconds(killedUs));
+    else
+      ++failures;
+    std::printf("restart %3d: %s after %.1f s\n", i + 1, back ? "rejoined, video back" : "NOT BACK", Seconds(killedUs));
+    std::fflush(stdout);
+  }
+  std::printf(
+      "%d restarts: %d with the call back (rejoined and video decoded on both sides), %d not; recovery "
+      "median %.1f s, p90 %.1f s, max %.1f s\n",
+      count, count - failures, failures, bench::Percentile(recoverySeconds, 0.5),
+      bench::Percentile(recoverySeconds, 0.9), bench::Percentile(recoverySeconds, 1));
+  std::printf("resident memory %ld -> %ld kiB, open descriptors %d -> %d\n", rssBefore, bench::ResidentKiB(), fdsBefore,
+              OpenDescriptors());
+  return failures ? 1 : 0;
+}
+
+int Churn(int count, int atOnce) {
+  bench::LocalServer server;
+  server.start();
+  std::deque<std::unique_ptr<User>> present;
+  std::vector<std::pair<double, long>> samples;
+  std::int64_t startedUs = sdk::SteadyMicroseconds();
+  int notJoined = 0;
+  constexpr int kWarmUp = 100;
+  for (int i = 0; i < count; ++i) {
+    if (static_cast<int>(present.size()) == atOnce) present.pop_front();  // the oldest leaves
+    present.push_back(std::make_unique<User>("fault-churn", static_cast<rtc::uid_t>(1000 + i)));
+    User& user = *present.back();
+    // Each one joins and, with someone else there, sees video before the next comes.
+    bool ok = bench::WaitUntil([&] { return user.joined && (present.size() == 1 || user.decoded > 0); }, 30);
+    notJoined += !ok;
+    if (i + 1 >= kWarmUp && (i + 1) % 50 == 0) samples.emplace_back(Seconds(startedUs), bench::ResidentKiB());
+    if ((i + 1) % 100 == 0) {
+      std::printf("%5d users so far, %.0f s, resident %ld kiB, descriptors %d\n", i + 1, Seconds(startedUs),
+                  bench::ResidentKiB(), OpenDescriptors());
+      std::fflush(stdout);
+    }
+  }
+  present.clear();
+  std::printf(
+      "%d users joined and left, at most %d at a time, in %.0f s; %d did not join or see video within 30 s\n"
+      "resident memory after warm-up (%d users): %+.0f kiB per 10 minutes; now %ld kiB, descriptors %d\n",
+      count, atOnce, Seconds(startedUs), notJoined, kWarmUp, GrowthPer10Minutes(samples), bench::ResidentKiB(),
+      OpenDescriptors());
+  return notJoined ? 1 : 0;
+}
+
+int Long(int minutes) {
+  bench::LocalServer server;
+  server.start();
+  User a("fault-long", 21), b("fault-long", 22);
+  if (!bench::WaitUntil([&] { return a.decoded && b.decoded; }, 60)) {
+    std::printf("the call never started\n");
+    return 1;
+  }
+  std::vector<std::pair<double, long>> samples;
+  std::int64_t startedUs = sdk::SteadyMicroseconds();
+  constexpr int kWarmUpMinutes = 5;
+  for (int minute = 0; minute <= minutes; ++minute) {
+    long rss = bench::ResidentKiB();
+    std::printf("minute %3d: resident %ld kiB, descriptors %d\n", minute, rss, OpenDescriptors());
+    std::fflush(stdout);
+    if (minute >= std::min(kWarmUpMinutes, minutes)) samples.emplace_back(Seconds(startedUs), rss);
+    if (minute < minutes) std::this_thread::sleep_for(std::chrono::minutes(1));
+  }
+  std::printf("%d-minute call: resident memory after warm-up %+.0f kiB per 10 minutes\n", minutes,
+              GrowthPer10Minutes(samples));
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!std::getenv("QUELVO_ICE_ADDRESS") || argc < 2) {
+    std::fprintf(stderr, "usage (inside a private network namespace): server/netns %s restarts|churn|long [N...]\n",
+                 argv[0]);
+    return 2;
+  }
+  setenv("PULSE_SERVER", "unix:/nonexistent", 1);  // synthetic microphone and speaker
+  auto number = [&](int index, int otherwise) { return argc > index ? std::atoi(argv[index]) : otherwise; };
+  int status = 2;
+  if (std::strcmp(argv[1], "restarts") == 0) status = Restarts(number(2, 100));
+  if (std::strcmp(argv[1], "churn") == 0) status = Churn(number(2, 1000), number(3, 8));
+  if (std::strcmp(argv[1], "long") == 0) status = Long(number(2, 60));
+  if (__lsan_do_recoverable_leak_check) {
+    int leaked = __lsan_do_recoverable_leak_check();
+    std::printf("leak check: %s\n", leaked ? "LEAKS FOUND (above)" : "nothing leaked");
+    status = status ? status : leaked;
+  }
+  return status;
+}
