@@ -36,14 +36,16 @@ using testing_support::Release;
 using testing_support::Sink;
 using testing_support::WaitFor;
 
-int ThreadCount() {
+int EntriesOf(const char* folder) {
   int count = 0;
-  if (DIR* tasks = opendir("/proc/self/task")) {
-    while (dirent* entry = readdir(tasks)) count += entry->d_name[0] != '.';
-    closedir(tasks);
+  if (DIR* entries = opendir(folder)) {
+    while (dirent* entry = readdir(entries)) count += entry->d_name[0] != '.';
+    closedir(entries);
   }
   return count;
 }
+int ThreadCount() { return EntriesOf("/proc/self/task"); }
+int OpenDescriptors() { return EntriesOf("/proc/self/fd"); }
 
 // A mono 16 kHz WAVE file with a loud 1 kHz tone.
 std::string ToneFile() {
@@ -351,6 +353,27 @@ TEST(PipelineClockTest, AMicrophoneThatGaveTheClockCanBeSwappedOutAndTimeGoesOn)
   EXPECT_NE(after, before) << "the pipeline still runs on the removed microphone's clock";
   EXPECT_GT(lastTime.load(), swappedAt) << "time went backwards after the swap";
   loop.runAndWait([&] { pipeline.stop(); });
+}
+
+TEST(DeviceListTest, ListingDevicesWithoutAnAudioServerOpensNothingEachTime) {
+  // No audio server to reach: each look at the devices used to leave the sound library's pipes and
+  // shared memory open.
+  setenv("PULSE_SERVER", "unix:/nonexistent", 1);
+  std::unique_ptr<rtc::IRtcEngine, Release> engine(new live::LiveEngine());
+  EventLog events;
+  engine->initialize({&events, "app"});
+  void* p = nullptr;
+  ASSERT_EQ(engine->queryInterface(rtc::QUELVO_IID_AUDIO_DEVICE_MANAGER, &p), 0);
+  auto* audio = static_cast<rtc::IAudioDeviceManager*>(p);
+  auto look = [&] {
+    for (rtc::IDeviceCollection* list : {audio->enumerateRecordingDevices(), audio->enumeratePlaybackDevices()})
+      if (list) list->release();
+  };
+  look();
+  int before = OpenDescriptors();
+  for (int i = 0; i < 20; ++i) look();
+  EXPECT_LE(OpenDescriptors(), before + 2) << "descriptors left open by looking at the devices";
+  audio->release();
 }
 
 TEST(LiveEngineTeardownTest, ReleaseLeavesNoThreadBehind) {

@@ -1,5 +1,7 @@
 #include "live/media/device_catalogue.h"
 
+#include <algorithm>
+
 #include "quelvo/no_throw.h"
 
 namespace quelvo::live {
@@ -75,14 +77,21 @@ DeviceCatalogue::DeviceCatalogue(GMainContext* control, ChangeHandler onChange)
   g_source_attach(watch_, control);
   // Without any provider that can watch (no audio server, no camera system) nothing is reported.
   gst_device_monitor_start(monitor_);
-  for (DeviceKind kind : {DeviceKind::Microphone, DeviceKind::Speaker, DeviceKind::Camera})
-    forEachDevice(kind, [this](GstDevice* device) { present_.insert(IdOf(device)); });
+  GList* all = gst_device_monitor_get_devices(monitor_);
+  for (GList* item = all; item; item = item->next) {
+    auto* device = GST_DEVICE(item->data);
+    std::string id = IdOf(device);
+    if (std::none_of(devices_.begin(), devices_.end(), [&](const auto& entry) { return entry.first == id; }))
+      devices_.emplace_back(id, GST_DEVICE(gst_object_ref(device)));
+  }
+  g_list_free_full(all, gst_object_unref);
 }
 
 DeviceCatalogue::~DeviceCatalogue() {
   gst_device_monitor_stop(monitor_);
   g_source_destroy(watch_);
   g_source_unref(watch_);
+  for (auto& entry : devices_) gst_object_unref(entry.second);
   gst_object_unref(monitor_);
 }
 
@@ -98,8 +107,15 @@ gboolean DeviceCatalogue::OnBusMessage(GstBus*, GstMessage* message, gpointer da
       gst_message_parse_device_removed(message, &device);
     if (!device) return G_SOURCE_CONTINUE;
     std::string id = IdOf(device);
+    auto& devices = self->devices_;
+    auto known = std::find_if(devices.begin(), devices.end(), [&](const auto& entry) { return entry.first == id; });
     // The monitor also announces the devices that were there when it started.
-    bool news = added ? self->present_.insert(id).second : self->present_.erase(id) > 0;
+    bool news = added == (known == devices.end());
+    if (news && added) devices.emplace_back(id, GST_DEVICE(gst_object_ref(device)));
+    if (news && !added) {
+      gst_object_unref(known->second);
+      devices.erase(known);
+    }
     for (DeviceKind kind : {DeviceKind::Microphone, DeviceKind::Speaker, DeviceKind::Camera})
       if (news && gst_device_has_classes(device, ClassOf(kind))) self->onChange_(kind, id, added);
     return G_SOURCE_CONTINUE;
@@ -107,10 +123,8 @@ gboolean DeviceCatalogue::OnBusMessage(GstBus*, GstMessage* message, gpointer da
 }
 
 void DeviceCatalogue::forEachDevice(DeviceKind kind, const std::function<void(GstDevice*)>& visit) {
-  GList* all = gst_device_monitor_get_devices(monitor_);
-  for (GList* item = all; item; item = item->next)
-    if (gst_device_has_classes(GST_DEVICE(item->data), ClassOf(kind))) visit(GST_DEVICE(item->data));
-  g_list_free_full(all, gst_object_unref);
+  for (auto& [id, device] : devices_)
+    if (gst_device_has_classes(device, ClassOf(kind))) visit(device);
 }
 
 std::vector<sdk::DeviceEntry> DeviceCatalogue::list(DeviceKind kind) {

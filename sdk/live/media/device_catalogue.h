@@ -7,8 +7,8 @@
 #include <gst/gst.h>
 
 #include <functional>
-#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/device_managers.h"
@@ -28,7 +28,7 @@ class DeviceCatalogue {
   DeviceCatalogue(const DeviceCatalogue&) = delete;
   DeviceCatalogue& operator=(const DeviceCatalogue&) = delete;
 
-  // A fresh look at the devices of a kind, the synthetic one when there is no real one.
+  // The devices of a kind as they are now, the synthetic one when there is no real one.
   std::vector<sdk::DeviceEntry> list(DeviceKind kind);
   // An element that captures from (or plays to) the device; nullptr when the id is not known.
   GstElement* createElement(DeviceKind kind, const std::string& id);
@@ -41,7 +41,10 @@ class DeviceCatalogue {
   GstDeviceMonitor* monitor_;
   GSource* watch_ = nullptr;
   ChangeHandler onChange_;
-  std::set<std::string> present_;  // ids seen: a device already there is not reported as plugged in
+  // The devices there are, by id, in the order the monitor gave them, kept from its reports: asking
+  // the monitor each time would probe again every provider that cannot watch, and a sound server
+  // that cannot be reached leaves descriptors open at every probe.
+  std::vector<std::pair<std::string, GstDevice*>> devices_;
 };
 
 }  // namespace quelvo::live
