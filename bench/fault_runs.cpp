@@ -121,8 +121,12 @@ int Churn(int count, int atOnce) {
     present.push_back(std::make_unique<User>("fault-churn", static_cast<rtc::uid_t>(1000 + i)));
     User& user = *present.back();
     // Each one joins and, with someone else there, sees video before the next comes.
+    std::int64_t joiningUs = sdk::SteadyMicroseconds();
     bool ok = bench::WaitUntil([&] { return user.joined && (present.size() == 1 || user.decoded > 0); }, 30);
     notJoined += !ok;
+    if (!ok)
+      std::printf("user %d: joined %d, decoded %d after %.1f s\n", i, user.joined.load(), user.decoded.load(),
+                  Seconds(joiningUs));
     if (i + 1 >= kWarmUp && (i + 1) % 50 == 0) samples.emplace_back(Seconds(startedUs), bench::ResidentKiB());
     if ((i + 1) % 100 == 0) {
       std::printf("%5d users so far, %.0f s, resident %ld kiB, descriptors %d\n", i + 1, Seconds(startedUs),

@@ -35,9 +35,14 @@ class LocalServer {
   // signal: SIGTERM for an orderly end, SIGKILL for a crash of the server.
   void stop(int signal = SIGTERM) {
     if (pid_ <= 0) return;
-    if (signal == SIGKILL)
-      if (int janus = janusPid()) kill(janus, SIGKILL);
+    int janus = janusPid();
+    if (signal == SIGKILL && janus) kill(janus, SIGKILL);
     kill(pid_, SIGTERM);
+    // A server with many sessions behind it can take minutes to end in order: it gets 10 seconds.
+    for (int i = 0; i < 1000 && waitpid(pid_, nullptr, WNOHANG) == 0; ++i) {
+      if (i == 999 && janus) kill(janus, SIGKILL);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     waitpid(pid_, nullptr, 0);
     pid_ = -1;
   }
