@@ -64,20 +64,6 @@ GstPromise* Promise(ControlLoop& loop, const Liveness& liveness, std::function<v
                                           nullptr);
 }
 
-// Sets every element inside bin to NULL. webrtcbin keeps some of its transport elements out of the
-// pipeline's state changes for a while; one caught there when the call ends keeps its streaming
-// thread through the pipeline's NULL, and the last unref would wait for that thread for ever.
-void StopEveryElement(GstElement* bin) {
-  GstIterator* elements = gst_bin_iterate_recurse(GST_BIN(bin));
-  GValue item = G_VALUE_INIT;
-  while (gst_iterator_next(elements, &item) == GST_ITERATOR_OK) {
-    gst_element_set_state(GST_ELEMENT(g_value_get_object(&item)), GST_STATE_NULL);
-    g_value_reset(&item);
-  }
-  g_value_unset(&item);
-  gst_iterator_free(elements);
-}
-
 }  // namespace
 
 WebRtcPeer::WebRtcPeer(ControlLoop& loop, sdk::EngineLog& log, std::string name)
@@ -131,10 +117,7 @@ void WebRtcPeer::stop() {
   channel_ = nullptr;
   channelOpen_ = false;
   pipeline_.stop();
-  if (webrtc_) {
-    StopEveryElement(webrtc_);
-    gst_object_unref(webrtc_);
-  }
+  if (webrtc_) gst_object_unref(webrtc_);
   webrtc_ = nullptr;
 }
 
