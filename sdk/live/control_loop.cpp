@@ -12,8 +12,7 @@ using Task = std::function<bool()>;
 
 gboolean RunTask(gpointer data) {
   // A task that throws is removed; the loop and the tasks after it go on.
-  return util::NoThrow("a control-thread task", false, *static_cast<Task*>(data)) ? G_SOURCE_CONTINUE
-                                                                                 : G_SOURCE_REMOVE;
+  return util::NoThrow("a control-thread task", false, *static_cast<Task*>(data)) ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
 }
 void FreeTask(gpointer data) { delete static_cast<Task*>(data); }
 
