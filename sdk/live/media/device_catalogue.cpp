@@ -78,13 +78,22 @@ DeviceCatalogue::DeviceCatalogue(GMainContext* control, ChangeHandler onChange)
   // Without any provider that can watch (no audio server, no camera system) nothing is reported.
   gst_device_monitor_start(monitor_);
   GList* all = gst_device_monitor_get_devices(monitor_);
-  for (GList* item = all; item; item = item->next) {
-    auto* device = GST_DEVICE(item->data);
-    std::string id = IdOf(device);
-    if (std::none_of(devices_.begin(), devices_.end(), [&](const auto& entry) { return entry.first == id; }))
-      devices_.emplace_back(id, GST_DEVICE(gst_object_ref(device)));
-  }
+  for (GList* item = all; item; item = item->next) keep(IdOf(GST_DEVICE(item->data)), GST_DEVICE(item->data));
   g_list_free_full(all, gst_object_unref);
+}
+
+bool DeviceCatalogue::keep(const std::string& id, GstDevice* device) {
+  if (std::any_of(devices_.begin(), devices_.end(), [&](const auto& entry) { return entry.first == id; })) return false;
+  devices_.emplace_back(id, GST_DEVICE(gst_object_ref(device)));
+  return true;
+}
+
+bool DeviceCatalogue::forget(const std::string& id) {
+  auto kept = std::find_if(devices_.begin(), devices_.end(), [&](const auto& entry) { return entry.first == id; });
+  if (kept == devices_.end()) return false;
+  gst_object_unref(kept->second);
+  devices_.erase(kept);
+  return true;
 }
 
 DeviceCatalogue::~DeviceCatalogue() {
@@ -107,15 +116,8 @@ gboolean DeviceCatalogue::OnBusMessage(GstBus*, GstMessage* message, gpointer da
       gst_message_parse_device_removed(message, &device);
     if (!device) return G_SOURCE_CONTINUE;
     std::string id = IdOf(device);
-    auto& devices = self->devices_;
-    auto known = std::find_if(devices.begin(), devices.end(), [&](const auto& entry) { return entry.first == id; });
     // The monitor also announces the devices that were there when it started.
-    bool news = added == (known == devices.end());
-    if (news && added) devices.emplace_back(id, GST_DEVICE(gst_object_ref(device)));
-    if (news && !added) {
-      gst_object_unref(known->second);
-      devices.erase(known);
-    }
+    bool news = added ? self->keep(id, device) : self->forget(id);
     for (DeviceKind kind : {DeviceKind::Microphone, DeviceKind::Speaker, DeviceKind::Camera})
       if (news && gst_device_has_classes(device, ClassOf(kind))) self->onChange_(kind, id, added);
     return G_SOURCE_CONTINUE;

@@ -37,6 +37,10 @@ class DeviceCatalogue {
   // Calls visit for every real device of the kind (the reference is the catalogue's).
   void forEachDevice(DeviceKind kind, const std::function<void(GstDevice*)>& visit);
   static gboolean OnBusMessage(GstBus*, GstMessage* message, gpointer self);
+  // Keeps (a reference to) the device; false when one of that id is kept already.
+  bool keep(const std::string& id, GstDevice* device);
+  // Lets the device of that id go; false when none is kept.
+  bool forget(const std::string& id);
 
   GstDeviceMonitor* monitor_;
   GSource* watch_ = nullptr;
