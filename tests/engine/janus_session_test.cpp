@@ -3,7 +3,6 @@
 #include "live/signalling/janus_session.h"
 
 #include <gtest/gtest.h>
-#include <libsoup/soup.h>
 
 #include <atomic>
 #include <chrono>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "engine/live_helpers.h"
+#include "engine/loopback_websocket.h"
 #include "live/control_loop.h"
 #include "live/signalling/json_message.h"
 
@@ -25,47 +25,24 @@ using testing_support::WaitFor;
 // Answers create, attach and keepalive; sends every text of `junk` before each answer.
 class ScriptedServer {
  public:
-  explicit ScriptedServer(std::vector<std::string> junk) : junk_(std::move(junk)) {
-    server_ = soup_server_new(nullptr, nullptr);
-    char* protocols[] = {const_cast<char*>("janus-protocol"), nullptr};
-    soup_server_add_websocket_handler(server_, nullptr, nullptr, protocols, OnConnection, this, nullptr);
-    soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, nullptr);
-    GSList* uris = soup_server_get_uris(server_);
-    port_ = uris ? g_uri_get_port(static_cast<GUri*>(uris->data)) : 0;
-    g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
-  }
-  ~ScriptedServer() {
-    if (connection_) g_object_unref(connection_);
-    g_object_unref(server_);
-  }
-  std::string url() const { return "ws://127.0.0.1:" + std::to_string(port_) + "/"; }
-  void close() { soup_websocket_connection_close(connection_, SOUP_WEBSOCKET_CLOSE_GOING_AWAY, nullptr); }
+  explicit ScriptedServer(std::vector<std::string> junk)
+      : junk_(std::move(junk)), socket_([this](const std::string& text) { answer(text); }) {}
+  std::string url() const { return socket_.url(); }
+  void close() { socket_.close(); }
 
  private:
-  static void OnConnection(SoupServer*, SoupServerMessage*, const char*, SoupWebsocketConnection* connection,
-                           gpointer self) {
-    static_cast<ScriptedServer*>(self)->connection_ = SOUP_WEBSOCKET_CONNECTION(g_object_ref(connection));
-    g_signal_connect(connection, "message", G_CALLBACK(OnMessage), self);
-  }
-  static void OnMessage(SoupWebsocketConnection* connection, gint, GBytes* bytes, gpointer data) {
-    auto* self = static_cast<ScriptedServer*>(data);
-    gsize length = 0;
-    auto* text = static_cast<const char*>(g_bytes_get_data(bytes, &length));
-    live::JsonPtr request = live::ParseJson(text, length);
+  void answer(const std::string& text) {
+    live::JsonPtr request = live::ParseJson(text.data(), text.size());
     std::string kind = live::JsonString(request.get(), "janus"),
                 transaction = live::JsonString(request.get(), "transaction");
-    for (const std::string& junk : self->junk_) soup_websocket_connection_send_text(connection, junk.c_str());
-    std::string answer = kind == "keepalive" ? R"({"janus":"ack","transaction":")" + transaction + R"("})"
-                         : kind == "create"
-                             ? R"({"janus":"success","transaction":")" + transaction + R"(","data":{"id":1}})"
-                             : R"({"janus":"success","transaction":")" + transaction + R"(","data":{"id":2}})";
-    soup_websocket_connection_send_text(connection, answer.c_str());
+    for (const std::string& junk : junk_) socket_.send(junk);
+    socket_.send(kind == "keepalive" ? R"({"janus":"ack","transaction":")" + transaction + R"("})"
+                 : kind == "create"  ? R"({"janus":"success","transaction":")" + transaction + R"(","data":{"id":1}})"
+                                     : R"({"janus":"success","transaction":")" + transaction + R"(","data":{"id":2}})");
   }
 
   std::vector<std::string> junk_;
-  SoupServer* server_;
-  SoupWebsocketConnection* connection_ = nullptr;
-  unsigned port_ = 0;
+  testing_support::LoopbackWebSocketServer socket_;
 };
 
 TEST(JanusSessionTest, MalformedAndUnexpectedMessagesAreLoggedAndIgnored) {

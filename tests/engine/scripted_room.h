@@ -3,13 +3,13 @@
 // real server produces only now and then, made on purpose. No media flows.
 #pragma once
 
-#include <libsoup/soup.h>
-
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "engine/loopback_websocket.h"
 #include "live/control_loop.h"
 #include "live/signalling/json_message.h"
 
@@ -22,23 +22,14 @@ class ScriptedRoom {
   // publishers: the "publishers" list of the joined event, as JSON.
   explicit ScriptedRoom(std::string publishers) : publishers_(std::move(publishers)) {
     loop_.runAndWait([this] {
-      server_ = soup_server_new(nullptr, nullptr);
-      char* protocols[] = {const_cast<char*>("janus-protocol"), nullptr};
-      soup_server_add_websocket_handler(server_, nullptr, nullptr, protocols, OnConnection, this, nullptr);
-      soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, nullptr);
-      GSList* uris = soup_server_get_uris(server_);
-      port_ = uris ? g_uri_get_port(static_cast<GUri*>(uris->data)) : 0;
-      g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+      socket_ = std::make_unique<LoopbackWebSocketServer>([this](const std::string& text) { received(text); });
     });
   }
   ~ScriptedRoom() {
-    loop_.runAndWait([this] {
-      if (connection_) g_object_unref(connection_);
-      g_object_unref(server_);
-    });
+    loop_.runAndWait([this] { socket_.reset(); });
   }
 
-  std::string url() const { return "ws://127.0.0.1:" + std::to_string(port_) + "/"; }
+  std::string url() const { return socket_->url(); }
 
   // Attaches after the first (the publisher's) wait for releaseAttach; subscriber joins always wait for
   // answerJoin.
@@ -96,20 +87,6 @@ class ScriptedRoom {
   }
 
  private:
-  static void OnConnection(SoupServer*, SoupServerMessage*, const char*, SoupWebsocketConnection* connection,
-                           gpointer self) {
-    auto* room = static_cast<ScriptedRoom*>(self);
-    if (room->connection_) g_object_unref(room->connection_);
-    room->connection_ = SOUP_WEBSOCKET_CONNECTION(g_object_ref(connection));
-    g_signal_connect(connection, "message", G_CALLBACK(OnMessage), self);
-  }
-
-  static void OnMessage(SoupWebsocketConnection*, gint, GBytes* bytes, gpointer self) {
-    gsize length = 0;
-    auto* text = static_cast<const char*>(g_bytes_get_data(bytes, &length));
-    static_cast<ScriptedRoom*>(self)->received(std::string(text, length));
-  }
-
   void received(const std::string& text) {
     live::JsonPtr request = live::ParseJson(text.data(), text.size());
     std::string kind = live::JsonString(request.get(), "janus"),
@@ -142,9 +119,7 @@ class ScriptedRoom {
     send(R"({"janus":"event","sender":)" + std::to_string(kPublisherHandle) +
          R"(,"plugindata":{"plugin":"janus.plugin.videoroom","data":)" + data + "}}");
   }
-  void send(const std::string& text) {
-    if (connection_) soup_websocket_connection_send_text(connection_, text.c_str());
-  }
+  void send(const std::string& text) { socket_->send(text); }
   std::string pop(std::deque<std::string>& queue) {
     std::lock_guard lock(mutex_);
     std::string front = queue.empty() ? "" : queue.front();
@@ -155,9 +130,7 @@ class ScriptedRoom {
   static constexpr std::int64_t kPublisherHandle = 10;
   quelvo::live::ControlLoop loop_;
   std::string publishers_;
-  SoupServer* server_ = nullptr;
-  SoupWebsocketConnection* connection_ = nullptr;
-  unsigned port_ = 0;
+  std::unique_ptr<LoopbackWebSocketServer> socket_;  // made and ended on loop_'s thread
   std::mutex mutex_;
   bool holdAttaches_ = false;
   std::int64_t nextHandle_ = kPublisherHandle;
