@@ -71,14 +71,18 @@ double GrowthPer10Minutes(const std::vector<std::pair<double, long>>& samples) {
   return seconds > 0 ? static_cast<double>(samples.back().second - samples.front().second) / seconds * 600 : 0;
 }
 
+// Waits until each of two users sees the other's video; says so when they never do.
+bool CallStarted(User& a, User& b) {
+  if (bench::WaitUntil([&] { return a.decoded && b.decoded; }, 60)) return true;
+  std::printf("the call never started\n");
+  return false;
+}
+
 int Restarts(int count) {
   bench::LocalServer server;
   server.start();
   User a("fault-restarts", 11), b("fault-restarts", 12);
-  if (!bench::WaitUntil([&] { return a.decoded && b.decoded; }, 60)) {
-    std::printf("the call never started\n");
-    return 1;
-  }
+  if (!CallStarted(a, b)) return 1;
   long rssBefore = bench::ResidentKiB();
   int fdsBefore = OpenDescriptors();
   std::vector<double> recoverySeconds;
@@ -147,10 +151,7 @@ int Long(int minutes) {
   bench::LocalServer server;
   server.start();
   User a("fault-long", 21), b("fault-long", 22);
-  if (!bench::WaitUntil([&] { return a.decoded && b.decoded; }, 60)) {
-    std::printf("the call never started\n");
-    return 1;
-  }
+  if (!CallStarted(a, b)) return 1;
   std::vector<std::pair<double, long>> samples;
   std::int64_t startedUs = sdk::SteadyMicroseconds();
   constexpr int kWarmUpMinutes = 5;
