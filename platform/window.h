@@ -48,7 +48,6 @@ class Window : public QWidget {
   // A one-pixel frame drawn around the client area, outside it: painting and child windows are in
   // client coordinates, so they sit one pixel in from the window's edge.
   void SetThinBorder(bool on);
-  bool HasThinBorder() const { return thinBorder_; }
   // The client area in the widget's own coordinates.
   QRect ClientArea() const { return contentsRect(); }
 
