@@ -69,11 +69,8 @@ LiveEngine::LiveEngine() : serverSettings_(ServerFromEnvironment()) {
 LiveEngine::~LiveEngine() = default;
 
 void LiveEngine::release() {
-  if (ControlLoop::MediaThreadScope::active()) {
-    // Its pipelines could not stop while this thread waits in them: the engine stays as it is.
-    log_.write("refused: release was called from a media callback, whose thread it would have to wait for");
-    return;
-  }
+  // Its pipelines could not stop while this thread waits in them: the engine stays as it is.
+  if (ControlLoop::MediaThreadScope::active()) return refuseFromMediaThread("release");
   // Nothing reaches the program once it has released the engine, not even a task already queued.
   handler_.store(nullptr);
   loop_.runAndWait([this] {
@@ -93,8 +90,12 @@ void LiveEngine::release() {
 
 bool LiveEngine::control(const char* operation, const std::function<void()>& task) {
   if (loop_.runAndWait(task)) return true;
-  log_.write("refused: %s was called from a media callback, whose thread it would have to wait for", operation);
+  refuseFromMediaThread(operation);
   return false;
+}
+
+void LiveEngine::refuseFromMediaThread(const char* operation) {
+  log_.write("refused: %s was called from a media callback, whose thread it would have to wait for", operation);
 }
 
 int LiveEngine::refuse(int code, const char* why) {

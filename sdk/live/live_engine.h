@@ -87,6 +87,7 @@ class LiveEngine final : public sdk::EngineBase, private ChannelHost {
   int refuse(int code, const char* why);
   // Runs task on the control thread and waits; false (logged, task not run) from a media callback.
   bool control(const char* operation, const std::function<void()>& task);
+  void refuseFromMediaThread(const char* operation);
   // On the control thread: (re)starts the capture pipeline from the current source.
   bool restartCapture();
   void onCapturedFrame(media::IVideoFrameObserver::VideoFrame& frame, std::int64_t captureTimeUs);
