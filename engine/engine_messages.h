@@ -116,6 +116,16 @@ struct QVEVT_STREAM_MESSAGE {
   std::unique_ptr<char[]> data;
   unsigned int length;
 };
+struct QVEVT_STREAM_MESSAGE_ERROR {
+  unsigned int uid;
+  int streamId;
+  int code;
+  int missed;
+  int cached;
+};
+struct QVEVT_STREAM_MESSAGE_SETTLED {
+  int streamId;
+};
 
 // Every message that carries a record, with its record type: the one list both ends use.
 #define QV_EVENT_RECORDS(X)                                                         \
@@ -139,7 +149,9 @@ struct QVEVT_STREAM_MESSAGE {
   X(QVMSG_LOCAL_VIDEO_STATS, QVEVT_LOCAL_VIDEO_STATS)                               \
   X(QVMSG_REMOTE_VIDEO_STATS, QVEVT_REMOTE_VIDEO_STATS)                             \
   X(QVMSG_REFRESH_RECORDING_SERVICE_STATUS, QVEVT_REFRESH_RECORDING_SERVICE_STATUS) \
-  X(QVMSG_STREAM_MESSAGE, QVEVT_STREAM_MESSAGE)
+  X(QVMSG_STREAM_MESSAGE, QVEVT_STREAM_MESSAGE)                                     \
+  X(QVMSG_STREAM_MESSAGE_ERROR, QVEVT_STREAM_MESSAGE_ERROR)                         \
+  X(QVMSG_STREAM_MESSAGE_SETTLED, QVEVT_STREAM_MESSAGE_SETTLED)
 
 template <typename Record>
 struct QVEventMessage;

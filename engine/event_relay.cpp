@@ -175,3 +175,15 @@ void CQVEngineEventHandler::onStreamMessage(uid_t uid, int streamId, const char*
         new QVEVT_STREAM_MESSAGE{uid, streamId, std::move(copy), static_cast<unsigned int>(length)});
   });
 }
+
+void CQVEngineEventHandler::onStreamMessageError(uid_t uid, int streamId, int code, int missed, int cached) {
+  Relay(__func__, [&] {
+    return std::unique_ptr<QVEVT_STREAM_MESSAGE_ERROR>(
+        new QVEVT_STREAM_MESSAGE_ERROR{uid, streamId, code, missed, cached});
+  });
+}
+
+void CQVEngineEventHandler::onStreamMessageSettled(int streamId) {
+  Relay(__func__,
+        [&] { return std::unique_ptr<QVEVT_STREAM_MESSAGE_SETTLED>(new QVEVT_STREAM_MESSAGE_SETTLED{streamId}); });
+}

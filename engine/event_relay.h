@@ -48,6 +48,8 @@ class CQVEngineEventHandler : public quelvo::rtc::IRtcEngineEventHandler {
   void onConnectionInterrupted() override;
   void onRefreshRecordingServiceStatus(int status) override;
   void onStreamMessage(uid_t uid, int streamId, const char* data, std::size_t length) override;
+  void onStreamMessageError(uid_t uid, int streamId, int code, int missed, int cached) override;
+  void onStreamMessageSettled(int streamId) override;
 
  private:
   // Makes the record and posts it to the target; when nobody takes it, it is freed here. Nothing

@@ -280,7 +280,7 @@ int LiveEngine::leaveChannel() {
 
 int LiveEngine::createDataStream(int* streamId, bool, bool) {
   if (!streamId) return rtc::ERR_INVALID_ARGUMENT;
-  *streamId = 1;
+  *streamId = Channel::kTextStream;
   return rtc::ERR_OK;
 }
 

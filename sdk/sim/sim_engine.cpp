@@ -378,6 +378,8 @@ int SimEngine::sendStreamMessage(int streamId, const char* data, std::size_t len
   std::lock_guard lock(mutex_);
   if (streamId <= 0 || streamId >= nextStreamId_) return rtc::ERR_INVALID_ARGUMENT;
   if (channelState_ != ChannelState::Joined) return rtc::ERR_NOT_IN_CHANNEL;
+  // The simulated users are always ready: the text is out at once.
+  scheduler_.post([this, streamId] { notify([&](auto& h) { h.onStreamMessageSettled(streamId); }); });
   return rtc::ERR_OK;
 }
 

@@ -62,6 +62,10 @@ class EventLog : public quelvo::rtc::IRtcEngineEventHandler {
   void onStreamMessage(quelvo::rtc::uid_t uid, int, const char* data, std::size_t length) override {
     note("stream " + std::to_string(uid) + " " + std::string(data, length));
   }
+  void onStreamMessageError(quelvo::rtc::uid_t uid, int stream, int code, int, int) override {
+    note("streamError " + std::to_string(uid) + " " + std::to_string(stream) + " " + std::to_string(code));
+  }
+  void onStreamMessageSettled(int stream) override { note("streamSettled " + std::to_string(stream)); }
   void onRemoteVideoStats(const quelvo::rtc::RemoteVideoStats& s) override {
     note("remoteStats " + std::to_string(s.uid) + " " + std::to_string(s.width) + "x" + std::to_string(s.height) + " " +
          std::to_string(s.receivedFrameRate) + "fps " + std::to_string(s.receivedBitrate) + "K");

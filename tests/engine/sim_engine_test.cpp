@@ -239,8 +239,10 @@ TEST_F(SimEngineTest, DataStreamNeedsTheChannelAndAtMost256Bytes) {
   engine->joinChannel(nullptr, "room", nullptr, 1);
   ASSERT_TRUE(events.waitFor("join"));
   EXPECT_EQ(engine->sendStreamMessage(stream, std::string(256, 'x').c_str(), 256), 0);
+  EXPECT_TRUE(events.waitFor("streamSettled " + std::to_string(stream))) << "an accepted text is settled";
   EXPECT_EQ(engine->sendStreamMessage(stream, std::string(257, 'x').c_str(), 257), rtc::ERR_DATA_STREAM_TOO_LONG);
   EXPECT_EQ(engine->sendStreamMessage(stream + 1, "hi", 2), rtc::ERR_INVALID_ARGUMENT);
+  EXPECT_EQ(events.count("streamSettled"), 1) << "refused texts are not";
 }
 
 struct ParameterCase {

@@ -233,6 +233,8 @@ TEST_F(ChannelTest, ChatTextsGoBothWaysWithTheSenderAndTheFirstIsNotLost) {
   std::string accented = "Grüße, 21 → 22";
   EXPECT_EQ(a.send(accented), 0);
   EXPECT_TRUE(b.events.waitFor("stream 21 " + accented, 1, 10000));
+  EXPECT_TRUE(a.events.waitFor("streamSettled 1", 1, 10000));
+  EXPECT_EQ(a.events.count("streamError"), 0) << "delivered to everyone";
   EXPECT_EQ(b.send("second"), 0);
   EXPECT_TRUE(a.events.waitFor("stream 22 second", 1, 10000));
   EXPECT_EQ(a.events.count("stream 22"), 2) << "each text arrives once";

@@ -225,6 +225,14 @@ INSTANTIATE_TEST_SUITE_P(
                     return join(r.uid, r.streamId, r.length) + std::string(r.data.get(), r.length);
                   },
                   "3,1,5hello"},
+        RelayCase{"StreamMessageError", [](auto& h) { h.onStreamMessageError(4294967295u, 1, 9, 2, 0); }, 0x622,
+                  [](auto w) {
+                    auto& r = EventRecord<QVEVT_STREAM_MESSAGE_ERROR>(w);
+                    return join(r.uid, r.streamId, r.code, r.missed, r.cached);
+                  },
+                  "4294967295,1,9,2,0"},
+        RelayCase{"StreamMessageSettled", [](auto& h) { h.onStreamMessageSettled(1); }, 0x623,
+                  [](auto w) { return join(EventRecord<QVEVT_STREAM_MESSAGE_SETTLED>(w).streamId); }, "1"},
         RelayCase{"CameraReady", [](auto& h) { h.onCameraReady(); }, 0x618, nullptr, ""},
         RelayCase{"VideoStopped", [](auto& h) { h.onVideoStopped(); }, 0x61C, nullptr, ""},
         RelayCase{"ConnectionLost", [](auto& h) { h.onConnectionLost(); }, 0x619, nullptr, ""}),
@@ -240,7 +248,6 @@ TEST(RelayQuietTest, UnusedCallbacksPostNothing) {
     h.onConnectionInterrupted();
     h.onNetworkQuality(1, 2, 3);
     h.onUserEnableVideo(1, true);
-    h.onStreamMessageError(1, 2, 3, 4, 5);
     h.onPlaybackTestFinished();
   });
   testing_support::pumpEvents();

@@ -12,24 +12,39 @@ using Uids = std::vector<quelvo::rtc::uid_t>;
 
 constexpr std::int64_t kSecond = 1'000'000;
 
+// The texts a delivery sends, in order.
+Strings sent(const TextQueue::Delivery& delivery) {
+  Strings texts;
+  for (const TextQueue::Settled& text : delivery)
+    if (text.send) texts.push_back(text.text);
+  return texts;
+}
+
+// Every user that missed a text, text by text.
+Uids missed(const TextQueue::Delivery& delivery) {
+  Uids uids;
+  for (const TextQueue::Settled& text : delivery) uids.insert(uids.end(), text.missedBy.begin(), text.missedBy.end());
+  return uids;
+}
+
 TEST(TextQueueTest, TextsWaitInOrderUntilEveryoneIsReady) {
   TextQueue queue;
   queue.push("one", 0);
   queue.push("two", 0);
-  EXPECT_TRUE(queue.flush(false, {{7, true}}, kSecond).send.empty()) << "this side cannot send yet";
+  EXPECT_TRUE(sent(queue.flush(false, {{7, true}}, kSecond)).empty()) << "this side cannot send yet";
   queue.sendingFrom(kSecond);
-  EXPECT_TRUE(queue.flush(true, {{7, true}, {8, false}}, kSecond).send.empty()) << "user 8 is not ready";
+  EXPECT_TRUE(sent(queue.flush(true, {{7, true}, {8, false}}, kSecond)).empty()) << "user 8 is not ready";
   TextQueue::Delivery delivery = queue.flush(true, {{7, true}, {8, true}}, 2 * kSecond);
-  EXPECT_EQ(delivery.send, (Strings{"one", "two"}));
-  EXPECT_TRUE(delivery.missedBy.empty());
-  EXPECT_TRUE(queue.flush(true, {}, 3 * kSecond).send.empty()) << "each text goes once";
+  EXPECT_EQ(sent(delivery), (Strings{"one", "two"}));
+  EXPECT_TRUE(missed(delivery).empty());
+  EXPECT_TRUE(sent(queue.flush(true, {}, 3 * kSecond)).empty()) << "each text goes once";
 }
 
 TEST(TextQueueTest, AloneTheTextGoesAsSoonAsThisSideCanSend) {
   TextQueue queue;
   queue.push("hello", 0);
   queue.sendingFrom(10);
-  EXPECT_EQ(queue.flush(true, {}, 10).send, (Strings{"hello"}));
+  EXPECT_EQ(sent(queue.flush(true, {}, 10)), (Strings{"hello"}));
 }
 
 TEST(TextQueueTest, TimeRunsOutFromWhenThisSideCouldSend) {
@@ -52,8 +67,8 @@ TEST(TextQueueTest, TimeRunsOutFromWhenThisSideCouldSend) {
     queue.push("text", 0);
     queue.sendingFrom(c.sendingFrom);
     TextQueue::Delivery delivery = queue.flush(c.canSend, {{7, true}, {8, false}}, c.now);
-    EXPECT_EQ(delivery.send, c.sent) << c.what;
-    EXPECT_EQ(delivery.missedBy, c.missed) << c.what;
+    EXPECT_EQ(sent(delivery), c.sent) << c.what;
+    EXPECT_EQ(missed(delivery), c.missed) << c.what;
   }
 }
 
@@ -62,14 +77,14 @@ TEST(TextQueueTest, AfterALostConnectionTheUsersOfTheCallAreAwaited) {
   queue.await({{7, true}, {8, true}});
   queue.push("while away", 0);
   queue.sendingFrom(kSecond);
-  EXPECT_TRUE(queue.flush(true, {}, kSecond).send.empty()) << "alone after the rejoin, but 7 and 8 were there";
+  EXPECT_TRUE(sent(queue.flush(true, {}, kSecond)).empty()) << "alone after the rejoin, but 7 and 8 were there";
   queue.userBack(7);
-  EXPECT_TRUE(queue.flush(true, {{7, true}}, 2 * kSecond).send.empty()) << "8 is not back";
+  EXPECT_TRUE(sent(queue.flush(true, {{7, true}}, 2 * kSecond)).empty()) << "8 is not back";
   TextQueue::Delivery late = queue.flush(true, {{7, true}}, kSecond + TextQueue::kWaitUs);
-  EXPECT_EQ(late.send, (Strings{"while away"}));
-  EXPECT_EQ(late.missedBy, (Uids{8}));
+  EXPECT_EQ(sent(late), (Strings{"while away"}));
+  EXPECT_EQ(missed(late), (Uids{8}));
   queue.push("later", kSecond + TextQueue::kWaitUs);
-  EXPECT_EQ(queue.flush(true, {{7, true}}, kSecond + TextQueue::kWaitUs).send, (Strings{"later"}))
+  EXPECT_EQ(sent(queue.flush(true, {{7, true}}, kSecond + TextQueue::kWaitUs)), (Strings{"later"}))
       << "a user not back in time is not waited for again";
 }
 
@@ -78,9 +93,13 @@ TEST(TextQueueTest, EndingTheCallReportsEveryWaitingTextAsMissed) {
   queue.push("a", 0);
   queue.push("b", 0);
   TextQueue::Delivery delivery = queue.dropAll({{7, true}, {8, false}});
-  EXPECT_TRUE(delivery.send.empty());
-  EXPECT_EQ(delivery.missedBy, (Uids{7, 8, 7, 8}));
-  EXPECT_TRUE(queue.flush(true, {}, kSecond).send.empty());
+  ASSERT_EQ(delivery.size(), 2u) << "each text is settled on its own, in order";
+  EXPECT_EQ(delivery[0].text, "a");
+  EXPECT_EQ(delivery[1].text, "b");
+  EXPECT_TRUE(sent(delivery).empty());
+  EXPECT_EQ(delivery[0].missedBy, (Uids{7, 8}));
+  EXPECT_EQ(delivery[1].missedBy, (Uids{7, 8}));
+  EXPECT_TRUE(sent(queue.flush(true, {}, kSecond)).empty());
 }
 
 }  // namespace

@@ -92,9 +92,14 @@ class IRtcEngineEventHandler {
   virtual void onStreamMessage(uid_t uid, int streamId, const char* data, std::size_t length) {
     (void)uid, (void)streamId, (void)data, (void)length;
   }
+  // A text this side sent on streamId did not reach user uid (missed texts, each reported once).
   virtual void onStreamMessageError(uid_t uid, int streamId, int code, int missed, int cached) {
     (void)uid, (void)streamId, (void)code, (void)missed, (void)cached;
   }
+  // The engine is done with the oldest text this side sent on streamId that it had not settled yet:
+  // it went out, or could not, and every user who missed it was reported by onStreamMessageError
+  // before this call. Texts settle in the order they were sent.
+  virtual void onStreamMessageSettled(int streamId) { (void)streamId; }
   // The media engine has started its devices.
   virtual void onMediaEngineReady() {}
   // The first media of the call has been sent.

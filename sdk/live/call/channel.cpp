@@ -349,7 +349,7 @@ void Channel::subscribed(rtc::uid_t uid, JsonObject* jsep) {
     host_.playedAudio(uid, frame);
   };
   handlers.channel.text = [this, uid](const std::string&, const std::string& text) {
-    notify([&](auto& h) { h.onStreamMessage(uid, 1, text.data(), text.size()); });
+    notify([&](auto& h) { h.onStreamMessage(uid, kTextStream, text.data(), text.size()); });
   };
   handlers.channel.binary = [this, uid](const std::string&, const std::string& bytes) { onState(uid, bytes); };
   handlers.candidate = trickleTo(handle);
@@ -457,11 +457,14 @@ void Channel::flushTexts() {
 void Channel::dropTexts() { deliver(texts_.dropAll(textUsers())); }
 
 void Channel::deliver(const TextQueue::Delivery& delivery) {
-  for (rtc::uid_t uid : delivery.missedBy) {
-    log_.write("a chat text did not reach user %u", uid);
-    notify([&](auto& h) { h.onStreamMessageError(uid, 1, rtc::ERR_NOT_READY, 1, 0); });
+  for (const TextQueue::Settled& text : delivery) {
+    for (rtc::uid_t uid : text.missedBy) {
+      log_.write("a chat text did not reach user %u", uid);
+      notify([&](auto& h) { h.onStreamMessageError(uid, kTextStream, rtc::ERR_NOT_READY, 1, 0); });
+    }
+    if (text.send) publisher_->peer().sendText(text.text);
+    notify([](auto& h) { h.onStreamMessageSettled(kTextStream); });
   }
-  for (const std::string& text : delivery.send) publisher_->peer().sendText(text);
 }
 
 void Channel::reportStats() {

@@ -55,6 +55,9 @@ struct ServerSettings {
 
 class Channel {
  public:
+  // The one data stream: every text goes on this side's data channel, under this stream id.
+  static constexpr int kTextStream = 1;
+
   Channel(ControlLoop& loop, sdk::EngineLog& log, ChannelHost& host, ServerSettings server);
   ~Channel();
   Channel(const Channel&) = delete;

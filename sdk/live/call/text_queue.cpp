@@ -8,10 +8,12 @@ void TextQueue::await(const Users& users) {
   for (const auto& [uid, ready] : users) awaited_.insert(uid);
 }
 
-void TextQueue::missed(Delivery& delivery, const Users& users, bool everyone) const {
-  delivery.missedBy.insert(delivery.missedBy.end(), awaited_.begin(), awaited_.end());
+TextQueue::Settled TextQueue::settleFront(bool send, const Users& users) {
+  Settled settled{std::move(texts_.front().text), send, {awaited_.begin(), awaited_.end()}};
+  texts_.pop_front();
   for (const auto& [uid, ready] : users)
-    if (everyone || !ready) delivery.missedBy.push_back(uid);
+    if (!send || !ready) settled.missedBy.push_back(uid);
+  return settled;
 }
 
 TextQueue::Delivery TextQueue::flush(bool canSend, const Users& users, std::int64_t nowUs) {
@@ -23,9 +25,7 @@ TextQueue::Delivery TextQueue::flush(bool canSend, const Users& users, std::int6
     std::int64_t queued = texts_.front().queuedUs;
     bool late = canSend ? nowUs >= std::max(queued, sendingSinceUs_) + kWaitUs : nowUs >= queued + kUnsentUs;
     if (!(canSend && everyoneReady) && !late) break;  // later texts wait too: the order is kept
-    missed(delivery, users, !canSend);
-    if (canSend) delivery.send.push_back(std::move(texts_.front().text));
-    texts_.pop_front();
+    delivery.push_back(settleFront(canSend, users));
     anyLate = anyLate || late;
   }
   // Users of the call that were not back in time are not waited for again.
@@ -35,7 +35,7 @@ TextQueue::Delivery TextQueue::flush(bool canSend, const Users& users, std::int6
 
 TextQueue::Delivery TextQueue::dropAll(const Users& users) {
   Delivery delivery;
-  for (; !texts_.empty(); texts_.pop_front()) missed(delivery, users, true);
+  while (!texts_.empty()) delivery.push_back(settleFront(false, users));
   awaited_.clear();
   return delivery;
 }

@@ -21,12 +21,15 @@ class TextQueue {
   static constexpr std::int64_t kWaitUs = 5'000'000;
   static constexpr std::int64_t kUnsentUs = 15'000'000;
 
-  // What to do now: send these texts in order; tell the program that these users missed one text
-  // each (a uid appears once per text it missed).
-  struct Delivery {
-    std::vector<std::string> send;
+  // A text taken off the queue: to be sent (to the users that are ready) or not, and the users that
+  // miss it.
+  struct Settled {
+    std::string text;
+    bool send;
     std::vector<rtc::uid_t> missedBy;
   };
+  // What to do now, text by text in their order.
+  using Delivery = std::vector<Settled>;
   // The other users of the room, and whether each is ready to receive our texts.
   using Users = std::map<rtc::uid_t, bool>;
 
@@ -47,8 +50,8 @@ class TextQueue {
     std::string text;
     std::int64_t queuedUs;
   };
-  // Adds a miss for each user that does not get the front text.
-  void missed(Delivery& delivery, const Users& users, bool everyone) const;
+  // Takes the front text off the queue; every user that does not get it misses it.
+  Settled settleFront(bool send, const Users& users);
 
   std::deque<Text> texts_;
   std::set<rtc::uid_t> awaited_;
