@@ -1,9 +1,11 @@
 // The call window's commands: the toolbar (camera, microphone, speaker, hang-up, share, full screen,
 // chat, More) and the commands without a control of their own (minimise, maximise, end of call,
-// desktop sharing, statistics, filter, the More menu).
+// desktop sharing, the window picker, statistics, filter, the More menu).
 #include <QIcon>
 #include <QMenu>
 #include <QPixmap>
+#include <cstdio>
+#include <iterator>
 
 #include "callwindow/command_ids.h"
 #include "callwindow/video_dlg.h"
@@ -12,6 +14,7 @@
 #include "lang/lang.h"
 #include "platform/desktop.h"
 #include "platform/resource_ids.h"
+#include "platform/x11_windows.h"
 
 using namespace platform;
 
@@ -86,7 +89,9 @@ bool CVideoDlg::OnCommand(UINT id) {
     case cmd::ShareDesktop: ShareDesktop(); return true;
     case cmd::VideoInfo: ToggleStats(); return true;
     case cmd::Filter: ToggleFilter(); return true;
-    default: return false;  // the chat panel, the window picker and the device dialog are not there yet
+    case cmd::ChatPanel: ToggleChatPanel(); return true;
+    case cmd::PickWindow: OpenWindowPicker(); return true;
+    default: return false;  // the device dialog is not there yet
   }
 }
 
@@ -121,6 +126,7 @@ void CVideoDlg::ToggleFullScreen() {
   }
   videoArea_ = layout::VideoArea(width(), height(), fullScreen_);
   ShowCurrentLayout();
+  PlaceChatPanel();
   Invalidate();
 }
 
@@ -138,7 +144,8 @@ void CVideoDlg::ToggleShare() {
 
 void CVideoDlg::ShareDesktop() {
   CQVEngineObject::GetEngine();
-  CQVEngineObject::GetEngineObject()->EnableScreenCapture(GetDesktopWindow(), true);
+  HWND desktop = GetDesktopWindow();
+  if (!CQVEngineObject::GetEngineObject()->EnableScreenCapture(desktop, true)) return TellShareRefused(desktop);
   buttons_[layout::kShare].SetStateOverride(CQVButton::kPressed);
   buttons_[layout::kShare].update();
   LocalSurface().SetPlaceholderImage(res::IDB_DESKTOP_SHARED, 145, 145, RGB(255, 255, 255));
@@ -146,11 +153,44 @@ void CVideoDlg::ShareDesktop() {
   RepaintLocalSurface();
 }
 
+void CVideoDlg::OpenWindowPicker() { picker_.Open(); }
+
 void CVideoDlg::ShareWindow(HWND window) {
-  if (window == GetSafeHwnd()) LocalSurface().Invalidate();
-  CQVEngineObject::GetEngineObject()->EnableScreenCapture(window, true);
+  // Picked windows are X window ids: this window's own is its native id.
+  if (window == static_cast<HWND>(winId())) LocalSurface().Invalidate();
+  if (!CQVEngineObject::GetEngineObject()->EnableScreenCapture(window, true)) return TellShareRefused(window);
   buttons_[layout::kShare].SetStateOverride(CQVButton::kPressed);
   buttons_[layout::kShare].update();
+}
+
+void CVideoDlg::TellShareRefused(HWND window) {
+  QString why = window ? X11Windows().WhyNotShareable(window) : QStringLiteral("no window was under the pointer");
+  if (why.isEmpty()) why = QStringLiteral("the engine refused it");
+  std::fprintf(stderr, "QuelvoVideo: sharing window 0x%lx did not start: %s\n", static_cast<unsigned long>(window),
+               why.toUtf8().constData());
+  notice_.ShowNotice(QString::fromUtf16(GetLangString("IDS_VIDEO_SHAREREFUSED")), videoArea_);
+}
+
+void CVideoDlg::ToggleChatPanel() {
+  if (chat_.IsWindowVisible()) {
+    chat_.ShowWindow(false);
+    buttons_[layout::kChat].SetStateOverride(0);
+    return;
+  }
+  chat_.ShowWindow(true);
+  PlaceChatPanel();
+  buttons_[layout::kChat].SetStateOverride(CQVButton::kPressed);
+  chat_.activateWindow();
+  chat_.InputBox().setFocus();
+}
+
+void CVideoDlg::PlaceChatPanel() {
+  // Over the bottom 150 pixels of the video area, full width, wherever the video area is (full screen
+  // included); the panel is a window of its own, placed in screen coordinates.
+  if (!chat_.IsWindowVisible()) return;
+  QPoint origin = mapToGlobal(QPoint(videoArea_.left, videoArea_.bottom - layout::kChatPanelHeight));
+  chat_.MoveWindow(
+      Rect{origin.x(), origin.y(), origin.x() + videoArea_.Width(), origin.y() + layout::kChatPanelHeight});
 }
 
 void CVideoDlg::RepaintLocalSurface() {
@@ -187,13 +227,15 @@ void CVideoDlg::ShowMoreMenu() {
   };
   const Item items[] = {{"IDS_VIDEO_MOREINFO", cmd::VideoInfo, stats_},
                         {"IDS_VIDEO_MOREDEVICE", cmd::DeviceSettings, false},
-                        {"IDS_VIDEO_MOREFILTER", cmd::Filter, filter_}};
+                        {"IDS_VIDEO_MOREFILTER", cmd::Filter, filter_},
+                        {"IDS_VIDEO_MORESHARE", cmd::PickWindow, false}};
   QMenu menu(this);
-  for (std::size_t i = 0; i < 3; ++i) {
-    QAction* action =
-        menu.addAction(QIcon(QPixmap::fromImage(menuImages_[i])), QString::fromUtf16(GetLangString(items[i].key)));
+  for (std::size_t i = 0; i < std::size(items); ++i) {
+    // The window picker's item has no picture of its own in the skin.
+    QIcon icon = i < menuImages_.size() ? QIcon(QPixmap::fromImage(menuImages_[i])) : QIcon();
+    QAction* action = menu.addAction(icon, QString::fromUtf16(GetLangString(items[i].key)));
     action->setData(items[i].command);
-    action->setCheckable(items[i].command != cmd::DeviceSettings);
+    action->setCheckable(items[i].command == cmd::VideoInfo || items[i].command == cmd::Filter);
     action->setChecked(items[i].ticked);
   }
   Rect anchor = buttons_[layout::kMore].GetWindowRect();

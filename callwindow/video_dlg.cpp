@@ -21,6 +21,9 @@ CVideoDlg::CVideoDlg() {
 
 bool CVideoDlg::OnInitDialog() {
   Dialog::OnInitDialog();
+  picker_.CreateModeless(this);
+  chat_.CreateModeless(this);
+  notice_.Create(this, Rect{0, 0, 1, 1}, 0, false);
   CreateButtons();
   CreateSurfaces();
   StyleButtons();
@@ -92,6 +95,7 @@ LRESULT CVideoDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void CVideoDlg::EndCall() {
   users_.Clear();
+  chat_.ShowWindow(false);
   CQVEngineObject* engineObject = CQVEngineObject::GetEngineObject();
   engineObject->MuteLocalVideo(false);
   buttons_[layout::kCamera].SetImageStrip(res::IDB_CAMERA, RGB(255, 0, 255));
@@ -100,13 +104,19 @@ void CVideoDlg::EndCall() {
   buttons_[layout::kMicrophone].SetImageStrip(res::IDB_MICROPHONE, RGB(255, 0, 255));
   engineObject->EnableScreenCapture(0, false);
   buttons_[layout::kShare].SetStateOverride(0);
-  chat_.Clear();
+  buttons_[layout::kChat].SetStateOverride(0);
+  chat_.ClearHistory();
   OnCancel();
 }
 
 void CVideoDlg::resizeEvent(QResizeEvent* event) {
   Dialog::resizeEvent(event);
   OnSize(event->size().width(), event->size().height());
+}
+
+void CVideoDlg::moveEvent(QMoveEvent* event) {
+  Dialog::moveEvent(event);
+  PlaceChatPanel();
 }
 
 void CVideoDlg::showEvent(QShowEvent* event) {

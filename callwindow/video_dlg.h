@@ -13,8 +13,10 @@
 
 #include "callwindow/video_layout.h"
 #include "controls/button.h"
+#include "controls/notice_wnd.h"
 #include "controls/video_wnd.h"
-#include "dialogs/chat_history.h"
+#include "dialogs/chat_dlg.h"
+#include "dialogs/screen_capture_dlg.h"
 #include "platform/dialog.h"
 
 class CVideoDlg : public platform::Dialog {
@@ -62,11 +64,14 @@ class CVideoDlg : public platform::Dialog {
   CQVVideoWnd& LocalSurface() { return surfaces_[layout::kLocal]; }
   CQVVideoWnd& RemoteSurface(int i) { return surfaces_[static_cast<std::size_t>(i)]; }
   CQVButton& ToolbarButton(layout::ToolbarButton button) { return buttons_[button]; }
-  const ChatHistory& Chat() const { return chat_; }
+  CChatDlg& ChatPanel() { return chat_; }
+  CQVScreenCaptureDlg& WindowPicker() { return picker_; }
+  const CQVNoticeWnd& Notice() const { return notice_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
  private:
@@ -94,6 +99,10 @@ class CVideoDlg : public platform::Dialog {
   void ToggleShare();
   void ShareDesktop();
   void ShareWindow(platform::HWND window);
+  void TellShareRefused(platform::HWND window);
+  void ToggleChatPanel();
+  void PlaceChatPanel();
+  void OpenWindowPicker();
   void MaximiseOrRestore();
   void ToggleStats();
   void ToggleFilter();
@@ -113,7 +122,9 @@ class CVideoDlg : public platform::Dialog {
   QString uid_;
   QString appId_;
   layout::UserList users_;
-  ChatHistory chat_;
+  CChatDlg chat_;
+  CQVScreenCaptureDlg picker_;
+  CQVNoticeWnd notice_;
   bool fullScreen_ = false;
   bool filter_ = false;
   bool stats_ = false;

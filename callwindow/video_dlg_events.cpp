@@ -1,5 +1,6 @@
 // Engine events in the call window: the user list follows the users whose video has started or who
-// have left, the overlays follow the statistics, and received texts go to the chat history.
+// have left, the overlays follow the statistics, and received texts and the fate of sent ones go to
+// the chat panel.
 #include "callwindow/video_dlg.h"
 #include "engine/engine_messages.h"
 
@@ -47,6 +48,14 @@ bool CVideoDlg::OnEngineEvent(UINT message, WPARAM wParam) {
       chat_.AddReceivedMessage(text.uid, text.data.get(), text.length);
       break;
     }
+    case QVMSG_STREAM_MESSAGE_ERROR: {
+      const auto& error = EventRecord<QVEVT_STREAM_MESSAGE_ERROR>(wParam);
+      chat_.OnStreamMessageError(error.streamId, error.uid);
+      break;
+    }
+    case QVMSG_STREAM_MESSAGE_SETTLED:
+      chat_.OnStreamMessageSettled(EventRecord<QVEVT_STREAM_MESSAGE_SETTLED>(wParam).streamId);
+      break;
     default: break;
   }
   return true;

@@ -30,6 +30,7 @@ void CVideoDlg::OnSize(int cx, int cy) {
   if (!LocalSurface().GetSafeHwnd() || !RemoteSurface(0).GetSafeHwnd()) return;
   ArrangeCurrentLayout();
   LayoutToolbar(cx, cy);
+  PlaceChatPanel();
   Invalidate();
 }
 

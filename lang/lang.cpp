@@ -35,10 +35,19 @@ bool IsTextKey(const char* key) {
 
 // The texts the program falls back on when the module cannot give one.
 const std::map<std::string, const char16_t*> kEnglish = {
-    {"IDS_DEVICE_BTNTEST", u"Test"},     {"IDS_DEVICE_BTNTESTOFF", u"Stop"},    {"IDS_DEVICE_CANCEL", u"Cancel"},
-    {"IDS_DEVICE_CONFIRM", u"Confirm"},  {"IDS_DEVICE_AUDIOIN", u"Microphone"}, {"IDS_DEVICE_AUDIOOUT", u"Speaker"},
-    {"IDS_DEVICE_CAMERA", u"Camera"},    {"IDS_DEVICE_VOLUME", u"Volume"},      {"IDS_VIDEO_MOREINFO", u"Video Info"},
-    {"IDS_VIDEO_MOREDEVICE", u"Device"}, {"IDS_VIDEO_MOREFILTER", u"Filter"},
+    {"IDS_DEVICE_BTNTEST", u"Test"},
+    {"IDS_DEVICE_BTNTESTOFF", u"Stop"},
+    {"IDS_DEVICE_CANCEL", u"Cancel"},
+    {"IDS_DEVICE_CONFIRM", u"Confirm"},
+    {"IDS_DEVICE_AUDIOIN", u"Microphone"},
+    {"IDS_DEVICE_AUDIOOUT", u"Speaker"},
+    {"IDS_DEVICE_CAMERA", u"Camera"},
+    {"IDS_DEVICE_VOLUME", u"Volume"},
+    {"IDS_VIDEO_MOREINFO", u"Video Info"},
+    {"IDS_VIDEO_MOREDEVICE", u"Device"},
+    {"IDS_VIDEO_MOREFILTER", u"Filter"},
+    {"IDS_VIDEO_MORESHARE", u"Share a window"},
+    {"IDS_VIDEO_SHAREREFUSED", u"This window cannot be shared"},
 };
 
 const char16_t* Fallback(const char* key, const char* why) {

@@ -138,7 +138,8 @@ void Window::SetThinBorder(bool on) {
 void Window::ShowWindow(bool show) { setVisible(show); }
 
 QPoint Window::ParentClientOrigin() const {
-  return parentWidget() ? parentWidget()->contentsRect().topLeft() : QPoint(0, 0);
+  // A top-level window with an owner is placed in screen coordinates.
+  return parentWidget() && !isWindow() ? parentWidget()->contentsRect().topLeft() : QPoint(0, 0);
 }
 
 void Window::MoveWindow(const Rect& rect, bool repaint) {

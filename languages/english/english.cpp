@@ -11,4 +11,6 @@ extern const char16_t* const IDS_DEVICE_VOLUME = u"Volume";
 extern const char16_t* const IDS_VIDEO_MOREINFO = u"Video Info";
 extern const char16_t* const IDS_VIDEO_MOREDEVICE = u"Device";
 extern const char16_t* const IDS_VIDEO_MOREFILTER = u"Filter";
+extern const char16_t* const IDS_VIDEO_MORESHARE = u"Share a window";
+extern const char16_t* const IDS_VIDEO_SHAREREFUSED = u"This window cannot be shared";
 }

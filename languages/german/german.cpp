@@ -11,4 +11,6 @@ extern const char16_t* const IDS_DEVICE_VOLUME = u"Lautstärke";
 extern const char16_t* const IDS_VIDEO_MOREINFO = u"Videoinfo";
 extern const char16_t* const IDS_VIDEO_MOREDEVICE = u"Geräte";
 extern const char16_t* const IDS_VIDEO_MOREFILTER = u"Filter";
+extern const char16_t* const IDS_VIDEO_MORESHARE = u"Ein Fenster teilen";
+extern const char16_t* const IDS_VIDEO_SHAREREFUSED = u"Dieses Fenster kann nicht geteilt werden";
 }

@@ -80,11 +80,11 @@ TEST_F(CallWindowTest, ReceivedTextsGoToTheChatHistory) {
       h.onStreamMessage(4294967295u, 1, invalid.data(), invalid.size());
       h.onStreamMessage(3, 1, emoji.data(), emoji.size());
     });
-    const QStringList& lines = dlg.Chat().Lines();
+    QStringList lines = dlg.ChatPanel().History().Lines();
     ASSERT_EQ(lines.size(), 3);
-    EXPECT_EQ(lines[0], u"42: hi"_qs);
+    EXPECT_EQ(lines[2], u"42: hi"_qs);
     EXPECT_EQ(lines[1], QString::fromUtf16(u"4294967295: a\uFFFD(z"));
-    EXPECT_EQ(lines[2], u"3: "_qs + QString(254, u'x')) << "cut before a character that does not fit whole";
+    EXPECT_EQ(lines[0], u"3: "_qs + QString(254, u'x')) << "cut before a character that does not fit whole";
   });
 }
 
@@ -163,6 +163,19 @@ TEST_F(CallWindowTest, SharingTheDesktopHoldsTheShareButton) {
     platform::SendMessage(dlg.GetSafeHwnd(), QVMSG_WINDOW_PICKED, 0x2a00007, 0);
     EXPECT_EQ(engine.callsStartingWith("parameters.setUInt").back(),
               "parameters.setUInt(\"che.video.start_screen_capture\",44040199)");
+  });
+}
+
+TEST_F(CallWindowTest, ARefusedShareLeavesTheButtonAndSaysSo) {
+  RunCall([&] {
+    engine.setResult("parameters.setUInt", quelvo::rtc::ERR_REFUSED);
+    Command(cmd::ShareDesktopToggle);
+    EXPECT_EQ(dlg.ToolbarButton(layout::kShare).GetStateOverride(), 0);
+    EXPECT_FALSE(dlg.LocalSurface().IsPlaceholderShown());
+    EXPECT_TRUE(dlg.Notice().isVisible());
+    EXPECT_EQ(dlg.Notice().Text(), u"This window cannot be shared"_qs);
+    platform::SendMessage(dlg.GetSafeHwnd(), QVMSG_WINDOW_PICKED, 0x2a00007, 0);
+    EXPECT_EQ(dlg.ToolbarButton(layout::kShare).GetStateOverride(), 0);
   });
 }
 
@@ -250,8 +263,8 @@ TEST_F(CallWindowTest, TheMoreMenuOpensAtItsButtonWithLocalisedTickedItems) {
       QTest::keyClick(menu, Qt::Key_Return);
     });
     Command(cmd::MoreMenu);
-    EXPECT_EQ(texts, (QStringList{u"Video Info"_qs, u"Device"_qs, u"Filter"_qs}));
-    EXPECT_EQ(ticks, (std::vector<bool>{true, false, false}));
+    EXPECT_EQ(texts, (QStringList{u"Video Info"_qs, u"Device"_qs, u"Filter"_qs, u"Share a window"_qs}));
+    EXPECT_EQ(ticks, (std::vector<bool>{true, false, false, false}));
     platform::Rect more = dlg.ToolbarButton(layout::kMore).GetWindowRect();
     EXPECT_EQ(at, QPoint(more.left - 60, more.top - 75));
     EXPECT_TRUE(dlg.IsFilterOn()) << "the chosen item's command ran";

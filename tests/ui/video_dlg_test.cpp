@@ -22,19 +22,21 @@ TEST_F(VideoDlgTest, InitialisesTheEngineInOrderAndJoins) {
   RunCall([] {});
   std::string local = "{view=" + std::to_string(dlg.LocalSurface().GetSafeHwnd()) + ",mode=2,uid=26,null}";
   Calls calls = engine.calls();
+  // The chat panel makes its data stream when it is created, before the engine is initialised.
   Calls expectedStart = {
+      "createDataStream(true,true)",
       "initialize(handler,\"app-secret\")",
       "enableVideo()",
       "queryInterface(3)",
   };
-  ASSERT_GE(calls.size(), 12u);
-  EXPECT_EQ(Calls(calls.begin(), calls.begin() + 3), expectedStart);
-  EXPECT_TRUE(calls[3].starts_with("parameters.convertPath(")) << calls[3];
-  EXPECT_TRUE(calls[4].starts_with("parameters.setString(\"rtc.log_file\"")) << calls[4];
+  ASSERT_GE(calls.size(), 13u);
+  EXPECT_EQ(Calls(calls.begin(), calls.begin() + 4), expectedStart);
+  EXPECT_TRUE(calls[4].starts_with("parameters.convertPath(")) << calls[4];
+  EXPECT_TRUE(calls[5].starts_with("parameters.setString(\"rtc.log_file\"")) << calls[5];
   Calls expectedRest = {
       "parameters.release()",           "enableLastmileTest()", "setVideoProfile(40,false)",           "enableVideo()",
       "setupLocalVideo(" + local + ")", "startPreview()",       "joinChannel(null,\"room-7\",null,26)"};
-  EXPECT_EQ(Calls(calls.begin() + 5, calls.begin() + 12), expectedRest);
+  EXPECT_EQ(Calls(calls.begin() + 6, calls.begin() + 13), expectedRest);
 }
 
 TEST_F(VideoDlgTest, IsABorderlessToolWindowCentredWithTheTitleBand) {

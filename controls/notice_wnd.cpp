@@ -1,0 +1,28 @@
+#include "notice_wnd.h"
+
+#include <QPainter>
+
+using namespace platform;
+
+CQVNoticeWnd::CQVNoticeWnd() {
+  hideTimer_.setSingleShot(true);
+  QObject::connect(&hideTimer_, &QTimer::timeout, [this] { ShowWindow(false); });
+}
+
+void CQVNoticeWnd::ShowNotice(const QString& text, const Rect& area) {
+  text_ = text;
+  QSize size = fontMetrics().size(Qt::TextSingleLine, text) + QSize(2 * kPadding, kPadding);
+  int left = area.left + (area.Width() - size.width()) / 2;
+  int top = area.top + kPadding;
+  MoveWindow(Rect{left, top, left + size.width(), top + size.height()});
+  ShowWindow(true);
+  raise();
+  hideTimer_.start(kShownMs);
+}
+
+void CQVNoticeWnd::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), QColor(GetRValue(kBackground), GetGValue(kBackground), GetBValue(kBackground)));
+  painter.setPen(Qt::white);
+  painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text_);
+}
