@@ -69,11 +69,20 @@ X11Windows::~X11Windows() {
   if (connection_) xcb_disconnect(connection_);
 }
 
+bool X11Windows::WindowManagerRuns() {
+  // A running manager's check window names itself; one that has ended leaves a stale root property.
+  xcb_atom_t check = Atom(connection_, "_NET_SUPPORTING_WM_CHECK");
+  std::vector<std::uint32_t> named = Property32(connection_, static_cast<xcb_window_t>(root_), check, XCB_ATOM_WINDOW);
+  return !named.empty() && Property32(connection_, named[0], check, XCB_ATOM_WINDOW) == named;
+}
+
 std::vector<HWND> X11Windows::StackedClients() {
   // A window manager lists its clients bottom to top; without one the root's children are the
   // clients, in the same order.
-  std::vector<std::uint32_t> stacked = Property32(connection_, static_cast<xcb_window_t>(root_),
-                                                  Atom(connection_, "_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
+  std::vector<std::uint32_t> stacked;
+  if (WindowManagerRuns())
+    stacked = Property32(connection_, static_cast<xcb_window_t>(root_), Atom(connection_, "_NET_CLIENT_LIST_STACKING"),
+                         XCB_ATOM_WINDOW);
   std::vector<HWND> windows(stacked.begin(), stacked.end());
   if (windows.empty()) {
     auto tree =

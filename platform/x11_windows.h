@@ -33,6 +33,7 @@ class X11Windows {
   QString WhyNotShareable(HWND window);
 
  private:
+  bool WindowManagerRuns();
   std::vector<HWND> StackedClients();
   HWND ClientOf(HWND frame);
   bool IsMinimised(HWND window);

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -55,7 +56,9 @@ class XvfbServer : public testing::Environment {
     }
     close(displayPipe[1]);
     char number[16] = {};
-    ssize_t got = read(displayPipe[0], number, sizeof number - 1);  // written once the server is ready
+    ssize_t got;  // written once the server is ready
+    do got = read(displayPipe[0], number, sizeof number - 1);
+    while (got < 0 && errno == EINTR);
     close(displayPipe[0]);
     std::string display(got > 0 ? number : "");
     display.erase(display.find_last_not_of("\n ") + 1);

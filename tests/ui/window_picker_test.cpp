@@ -1,0 +1,236 @@
+// The window picker on a real X server (a private Xvfb), with other programs' windows, once without
+// and once with a window manager: what it lists, what it draws, and what it reports.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QTest>
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+#include "dialogs/screen_capture_dlg.h"
+#include "platform/message_numbers.h"
+#include "support/pump.h"
+#include "support/recording_window.h"
+#include "support/xvfb_server.h"
+
+// X11 after everything else: it defines names (Status, None) that other headers use.
+#include <X11/Xatom.h>
+
+#include "support/coloured_window.h"
+
+namespace {
+
+using platform::HWND;
+using testing_support::ColouredWindow;
+
+// openbox on the test's display, for as long as the object lives.
+class WindowManager {
+ public:
+  bool Start() {
+    pid_ = fork();
+    if (pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // Up once it has announced itself on the root window and manages a window mapped now.
+    return testing_support::pumpUntil([] { return Announced(); }, 20000) && ManagesANewWindow();
+  }
+  ~WindowManager() {
+    if (probeDisplay_) XCloseDisplay(probeDisplay_);
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+
+ private:
+  // Keeps its connection open to the end: a new connection could get the same window ids, which the
+  // manager may still take for the probe's.
+  bool ManagesANewWindow() {
+    probeDisplay_ = XOpenDisplay(nullptr);
+    if (!probeDisplay_) return false;
+    Window probe = XCreateSimpleWindow(probeDisplay_, DefaultRootWindow(probeDisplay_), 0, 0, 10, 10, 0, 0, 0);
+    XSelectInput(probeDisplay_, probe, StructureNotifyMask);
+    // A map request made while it is still starting can go unanswered: ask again every second.
+    bool framed = false;
+    for (int attempt = 0; attempt < 20 && !framed; ++attempt) {
+      XUnmapWindow(probeDisplay_, probe);
+      XMapWindow(probeDisplay_, probe);
+      XSync(probeDisplay_, False);
+      framed = testing_support::pumpUntil(
+          [&] {
+            XEvent event;
+            return XCheckTypedWindowEvent(probeDisplay_, probe, ReparentNotify, &event) == True;
+          },
+          1000);
+    }
+    XDestroyWindow(probeDisplay_, probe);
+    XSync(probeDisplay_, False);
+    return framed;
+  }
+
+  static bool Announced() {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type;
+    int format;
+    unsigned long count = 0, after;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                       &after, &data);
+    if (data) XFree(data);
+    XCloseDisplay(display);
+    return count == 1;
+  }
+
+  pid_t pid_ = -1;
+  Display* probeDisplay_ = nullptr;
+};
+
+std::optional<QRect> ScreenRect(HWND window) {
+  std::optional<platform::Rect> r = platform::X11Windows().WindowRects({window}).front();
+  if (!r) return std::nullopt;
+  return QRect(r->left, r->top, r->Width(), r->Height());
+}
+
+bool Listed(const std::vector<HWND>& list, HWND window) {
+  return std::find(list.begin(), list.end(), window) != list.end();
+}
+
+class WindowPickerTest : public testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(testing_support::XvfbServer::Running()) << "no X server could be started";
+    if (GetParam()) {
+      ASSERT_TRUE(manager_.Start()) << "openbox did not start";
+    }
+    picker.CreateModeless(&owner);
+    owner.inspect = [this](platform::UINT message, platform::WPARAM wParam, platform::LPARAM) {
+      if (message == QVMSG_WINDOW_PICKED) picked.push_back(static_cast<HWND>(wParam));
+    };
+  }
+
+  // Opens the picker once every window is where the server says it is.
+  void Open() {
+    picker.Open();
+    bool covers =
+        testing_support::pumpUntil([&] { return picker.isVisible() && picker.geometry().topLeft() == QPoint(0, 0); });
+    ASSERT_TRUE(covers) << "the picker does not cover the screen";
+    testing_support::pumpEvents();
+  }
+
+  void MoveTo(QPoint screenPoint) { QTest::mouseMove(&picker, picker.mapFromGlobal(screenPoint)); }
+
+  WindowManager manager_;
+  testing_support::RecordingWindow owner;
+  CQVScreenCaptureDlg picker;
+  std::vector<HWND> picked;
+};
+
+TEST_P(WindowPickerTest, ListsTheVisibleWindowsOfOtherProgramsTopmostFirst) {
+  ColouredWindow red(0xFF0000, {.x = 60, .y = 60, .width = 320, .height = 240});
+  ColouredWindow blue(0x0000FF, {.x = 200, .y = 150, .width = 320, .height = 240});
+  ColouredWindow hidden(0x00FF00, {.mapped = false});
+  ColouredWindow menu(0xFFFF00, {.x = 600, .y = 400, .width = 100, .height = 100, .overrideRedirect = true});
+  ColouredWindow minimised(0xFF00FF, {.x = 700, .y = 100});
+  ASSERT_TRUE(red.shown() && blue.shown() && menu.shown() && minimised.shown());
+  if (GetParam()) {
+    minimised.Minimise();
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return !Listed(platform::X11Windows().List(), minimised.id()); }));
+  }
+  Open();
+  const std::vector<HWND>& list = picker.WindowList();
+  ASSERT_TRUE(Listed(list, red.id()) && Listed(list, blue.id())) << "clients are listed, never their frames";
+  EXPECT_LT(std::find(list.begin(), list.end(), blue.id()), std::find(list.begin(), list.end(), red.id()))
+      << "the window opened last is on top";
+  EXPECT_FALSE(Listed(list, hidden.id()));
+  EXPECT_FALSE(Listed(list, menu.id())) << "menus and tooltips are not windows to share";
+  if (GetParam()) {
+    EXPECT_FALSE(Listed(list, minimised.id()));
+  }
+  EXPECT_FALSE(Listed(list, static_cast<HWND>(picker.winId()))) << "the picker never lists itself";
+}
+
+TEST_P(WindowPickerTest, DimsTheScreenAndLightsTheWindowUnderThePointer) {
+  ColouredWindow red(0xFF0000, {.x = 60, .y = 60, .width = 320, .height = 240});
+  ColouredWindow blue(0x0000FF, {.x = 200, .y = 150, .width = 320, .height = 240});
+  ASSERT_TRUE(red.shown() && blue.shown());
+  std::optional<QRect> redRect = ScreenRect(red.id()), blueRect = ScreenRect(blue.id());
+  ASSERT_TRUE(redRect && blueRect);
+  Open();
+  QRect overlap = redRect->intersected(*blueRect);
+  ASSERT_FALSE(overlap.isEmpty());
+  MoveTo(overlap.center());
+  EXPECT_EQ(picker.HoveredWindow(), blue.id()) << "of two windows under the pointer, the upper one";
+
+  QImage shown = picker.grab().toImage();
+  auto at = [&](QPoint screenPoint) { return shown.pixelColor(picker.mapFromGlobal(screenPoint)); };
+  EXPECT_EQ(at(blueRect->center() + QPoint(60, 60)), QColor(0, 0, 255)) << "the lit window is not dimmed";
+  QColor dimmedRed = at(QPoint(redRect->left() + 20, redRect->bottom() - 20));
+  EXPECT_NEAR(dimmedRed.red(), 128, 2);
+  EXPECT_EQ(dimmedRed.blue(), 0);
+  EXPECT_EQ(at(QPoint(blueRect->right(), blueRect->center().y())), QColor(0, 160, 233)) << "the outline";
+  EXPECT_EQ(at(blueRect->topLeft() + QPoint(11, 11)), QColor(0, 160, 233)) << "the hint's background";
+
+  MoveTo(QPoint(redRect->left() + 5, redRect->top() + 5));
+  EXPECT_EQ(picker.HoveredWindow(), red.id());
+  MoveTo(QPoint(1000, 740));
+  EXPECT_EQ(picker.HoveredWindow(), 0u) << "the bare desktop lights nothing";
+}
+
+TEST_P(WindowPickerTest, ADoubleClickReportsTheWindowUnderThePointer) {
+  ColouredWindow red(0xFF0000, {.x = 60, .y = 60, .width = 320, .height = 240});
+  ASSERT_TRUE(red.shown());
+  std::optional<QRect> redRect = ScreenRect(red.id());
+  ASSERT_TRUE(redRect);
+  Open();
+  MoveTo(redRect->center());
+  QTest::mouseDClick(&picker, Qt::LeftButton, Qt::NoModifier, picker.mapFromGlobal(redRect->center()));
+  EXPECT_EQ(picked, (std::vector<HWND>{red.id()}));
+  EXPECT_FALSE(picker.isVisible());
+}
+
+TEST_P(WindowPickerTest, EscapeAndARightClickCloseItWithoutAWord) {
+  ColouredWindow red(0xFF0000);
+  ASSERT_TRUE(red.shown());
+  Open();
+  QTest::keyClick(&picker, Qt::Key_Escape);
+  EXPECT_FALSE(picker.isVisible());
+  Open();
+  QTest::mouseClick(&picker, Qt::RightButton, Qt::NoModifier, QPoint(150, 150));
+  EXPECT_FALSE(picker.isVisible());
+  EXPECT_TRUE(picked.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, WindowPickerTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return info.param ? "WithOpenbox" : "WithoutWindowManager";
+                         });
+
+}  // namespace
+
+// A private X server first: the application connects to it as it starts.
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  bool listing = testing::GTEST_FLAG(list_tests);
+  testing_support::XvfbServer xvfb;
+  if (!listing) xvfb.SetUp();
+  setenv("QT_QPA_PLATFORM", listing ? "offscreen" : "xcb", 1);
+  std::string runtime = "/tmp/quelvo-test-runtime-" + std::to_string(getuid());
+  mkdir(runtime.c_str(), 0700);
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 0);
+  int result = 0;
+  {
+    QApplication application(argc, argv);
+    result = RUN_ALL_TESTS();
+  }
+  if (!listing) xvfb.TearDown();
+  return result;
+}
