@@ -73,9 +73,13 @@ bool Dialog::eventFilter(QObject* watched, QEvent* event) {
   if (!widget || widget->window() != this) return false;
   auto* key = static_cast<QKeyEvent*>(event);
   // A key press that nobody takes travels up to the parents and passes this filter again: see it once.
-  if (key == lastKey_ && key->timestamp() == lastKeyTime_) return false;
+  // A new press may reuse the address of the last one (events made on the stack), so only a pass
+  // through a parent of the widget that last saw it counts as the same press.
+  bool travelling =
+      key == lastKey_ && lastKeyWidget_ && widget != lastKeyWidget_ && widget->isAncestorOf(lastKeyWidget_);
   lastKey_ = key;
-  lastKeyTime_ = key->timestamp();
+  lastKeyWidget_ = widget;
+  if (travelling) return false;
   return PreTranslateMessage(Msg{GetSafeHwnd(), WM_KEYDOWN, static_cast<WPARAM>(VirtualKeyOf(key->key())), 0});
 }
 

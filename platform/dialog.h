@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPointer>
 
 #include "window.h"
 
@@ -43,7 +44,7 @@ class Dialog : public Window {
   QEventLoop* modalLoop_ = nullptr;
   int result_ = 0;
   const QEvent* lastKey_ = nullptr;
-  unsigned long long lastKeyTime_ = 0;
+  QPointer<QWidget> lastKeyWidget_;
 };
 
 // The virtual-key code of a Qt key (letters and digits as their upper-case characters).

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QTest>
 #include <future>
 #include <limits>
@@ -12,6 +13,7 @@
 #include "controls/video_test_wnd.h"
 #include "controls/video_wnd.h"
 #include "controls/view_sink.h"
+#include "platform/dialog.h"
 #include "platform/resource_ids.h"
 #include "quelvo/video_sink.h"
 #include "support/pump.h"
@@ -24,6 +26,29 @@ using platform::RGB;
 using testing_support::RecordingWindow;
 
 QColor PixelOf(QWidget& widget, int x, int y) { return widget.grab().toImage().pixelColor(x, y); }
+
+// A dialog that counts the key presses its key handling sees.
+class KeyCountingDialog : public platform::Dialog {
+ public:
+  bool PreTranslateMessage(const platform::Msg& msg) override {
+    if (msg.message == platform::WM_KEYDOWN) keys.push_back(static_cast<int>(msg.wParam));
+    return false;
+  }
+  std::vector<int> keys;
+};
+
+TEST(DialogKeysTest, EachPressIsSeenOnceEvenWhenItTravelsUpOrReusesAnAddress) {
+  KeyCountingDialog dialog;
+  dialog.Create(nullptr, Rect{0, 0, 200, 100}, 0, false);
+  QLineEdit box(&dialog);
+  // Presses made one after another in the same place, with the same time stamp, as an input method or
+  // a test may make them; Return is not taken by the box and travels up to the dialog.
+  for (int key : {Qt::Key_A, Qt::Key_Return, Qt::Key_Return}) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, key == Qt::Key_A ? u"a"_qs : QString());
+    QApplication::sendEvent(&box, &press);
+  }
+  EXPECT_EQ(dialog.keys, (std::vector<int>{'A', platform::VK_RETURN, platform::VK_RETURN}));
+}
 
 class ButtonTest : public testing::Test {
  protected:
