@@ -55,13 +55,16 @@ class XvfbServer : public testing::Environment {
       _exit(127);
     }
     close(displayPipe[1]);
-    char number[16] = {};
-    ssize_t got;  // written once the server is ready
-    do got = read(displayPipe[0], number, sizeof number - 1);
-    while (got < 0 && errno == EINTR);
+    // Written once the server is ready: the number, then a newline in a write of its own. The pipe
+    // stays open until the newline has come, or the server's second write fails and it gives up.
+    std::string display;
+    for (char c;;) {
+      ssize_t got = read(displayPipe[0], &c, 1);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0 || c == '\n') break;
+      display += c;
+    }
     close(displayPipe[0]);
-    std::string display(got > 0 ? number : "");
-    display.erase(display.find_last_not_of("\n ") + 1);
     setenv("DISPLAY", (":" + display).c_str(), 1);
     // Ready by its own word; on a loaded machine the first connection may still take a while.
     Display* connection = nullptr;
