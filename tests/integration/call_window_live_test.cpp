@@ -1,0 +1,212 @@
+// The call window in a live call: the window on the live engine and participants without a window
+// (channel_peer, which answers every text, or a live engine in the test) through a real channel
+// server, inside a private network namespace (server/netns) on a private X server. The chat, with its
+// round trip printed, and sharing a window picked on the screen.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "callwindow/command_ids.h"
+#include "callwindow/video_dlg.h"
+#include "integration/participant.h"
+#include "support/janus_server.h"
+#include "support/pump.h"
+#include "support/xvfb_server.h"
+
+// X11 after everything else: it defines names (Status, None) that other headers use.
+#include "support/coloured_window.h"
+
+namespace {
+
+using testing_support::pumpUntil;
+
+// A participant without a window, as a process of its own; what it prints can be waited for.
+class Peer {
+ public:
+  Peer(const char* channel, unsigned uid) {
+    int out[2];
+    if (pipe(out) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      dup2(out[1], STDOUT_FILENO);
+      execl(QUELVO_CHANNEL_PEER, "channel_peer", channel, std::to_string(uid).c_str(), "test-app",
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(out[1]);
+    output_ = out[0];
+    fcntl(output_, F_SETFL, O_NONBLOCK);
+  }
+  ~Peer() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (output_ >= 0) close(output_);
+  }
+  // Waits, handling the window's events meanwhile, until the peer has printed text.
+  bool WaitFor(const std::string& text, int timeoutMs) {
+    return pumpUntil(
+        [&] {
+          char buffer[4096];
+          ssize_t got;
+          while ((got = read(output_, buffer, sizeof buffer)) > 0)
+            printed_.append(buffer, static_cast<std::size_t>(got));
+          return printed_.find(text) != std::string::npos;
+        },
+        timeoutMs);
+  }
+  // Stops it dead: its connections stay open, but it answers nothing any more.
+  void Freeze() { kill(pid_, SIGSTOP); }
+
+ private:
+  pid_t pid_ = -1;
+  int output_ = -1;
+  std::string printed_;
+};
+
+class CallWindowLiveTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (testing_support::JanusServer::IceAddress().empty())
+      GTEST_SKIP() << "not inside a private network namespace (server/netns)";
+    ASSERT_TRUE(server.start()) << "the channel server did not start";
+    setenv("QUELVO_SERVER", server.url().c_str(), 1);
+    dlg.SetLaunchTitle(u"Chat"_qs);
+    dlg.SetLaunchChannel(u"chat"_qs);
+    dlg.SetLaunchUid(u"51"_qs);
+    dlg.SetLaunchAppId(u"test-app"_qs);
+  }
+
+  // Runs the call window; while it runs, check() acts in it, then the call is hung up.
+  void RunCall(const std::function<void()>& check) {
+    QTimer::singleShot(0, [&] {
+      check();
+      platform::PostMessage(dlg.GetSafeHwnd(), platform::WM_COMMAND, cmd::HangUp, 0);
+    });
+    dlg.DoModal();
+  }
+
+  // Types text into the chat panel and sends it.
+  void Say(const QString& text) {
+    QTest::keyClicks(&dlg.ChatPanel().InputBox(), text);
+    QTest::keyClick(&dlg.ChatPanel().InputBox(), Qt::Key_Return);
+  }
+  bool Shows(const QString& line, int timeoutMs = 15000) {
+    return pumpUntil([&] { return dlg.ChatPanel().History().Lines().contains(line); }, timeoutMs);
+  }
+
+  testing_support::JanusServer server;
+  CVideoDlg dlg;
+};
+
+double Percentile(std::vector<double> values, double p) {
+  std::sort(values.begin(), values.end());
+  return values[static_cast<std::size_t>(p * static_cast<double>(values.size() - 1))];
+}
+
+TEST_F(CallWindowLiveTest, TextsGoBackAndForthAndAMissedOneIsMarked) {
+  Peer answering("chat", 52);
+  RunCall([&] {
+    ASSERT_TRUE(pumpUntil([&] { return dlg.Users().PositionOf(52) >= 0; }, 30000)) << "the peer's video never came";
+    dlg.OnCommand(cmd::ChatPanel);
+    ASSERT_TRUE(dlg.ChatPanel().isVisible());
+
+    QElapsedTimer timer;
+    timer.start();
+    Say(u"hello"_qs);
+    EXPECT_TRUE(Shows(u"me: hello"_qs, 0));
+    ASSERT_TRUE(Shows(u"52: 51, I read: hello"_qs)) << "the answer comes back";
+    double firstMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+
+    std::vector<double> roundTrips;
+    for (int i = 0; i < 100; ++i) {
+      QString text = QStringLiteral("text %1").arg(i);
+      timer.restart();
+      Say(text);
+      ASSERT_TRUE(Shows(u"52: 51, I read: "_qs + text)) << i;
+      roundTrips.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    }
+    std::printf(
+        "chat round trip, Enter to the answer shown: first %.1f ms; then over 100 texts median %.1f ms, "
+        "p99 %.1f ms\n",
+        firstMs, Percentile(roundTrips, 0.5), Percentile(roundTrips, 0.99));
+    QStringList lines = dlg.ChatPanel().History().Lines();
+    EXPECT_EQ(lines.size(), 5) << "older lines were pushed out";
+    EXPECT_EQ(lines.front(), u"52: 51, I read: text 99"_qs);
+
+    // A participant that stops before it can receive our texts misses the next one.
+    Peer frozen("chat", 53);
+    ASSERT_TRUE(frozen.WaitFor("joined", 30000));
+    frozen.Freeze();
+    Say(u"anyone there?"_qs);
+    EXPECT_TRUE(Shows(u"me: anyone there? (not delivered to 53)"_qs, 30000))
+        << dlg.ChatPanel().History().Lines().join(u'\n').toStdString();
+    EXPECT_TRUE(Shows(u"52: 51, I read: anyone there?"_qs)) << "the others still get it";
+  });
+}
+
+TEST_F(CallWindowLiveTest, AWindowPickedOnTheScreenIsWhatTheOthersSee) {
+  // Beside the call window, which keeps to the right, so that nothing covers it.
+  testing_support::ColouredWindow red(0xFF0000, {.x = 10, .y = 200, .width = 240, .height = 180});
+  ASSERT_TRUE(red.shown());
+  testing_support::Participant watcher;
+  watcher.join("chat", 54);
+  RunCall([&] {
+    dlg.move(300, 24);
+    ASSERT_TRUE(pumpUntil([&] { return dlg.Users().PositionOf(54) >= 0; }, 30000)) << "the watcher's video never came";
+    auto view = watcher.watch(51);
+    auto seesRed = [&] {
+      std::lock_guard lock(view->mutex);
+      return view->v > 200 && view->u < 110;
+    };
+    ASSERT_TRUE(pumpUntil([&] { return view->count() > 5; }, 15000)) << "the window's camera never came";
+    EXPECT_FALSE(seesRed());
+
+    dlg.OnCommand(cmd::PickWindow);
+    CQVScreenCaptureDlg& picker = dlg.WindowPicker();
+    ASSERT_TRUE(pumpUntil([&] { return picker.isVisible(); }));
+    QPoint centre = picker.mapFromGlobal(QPoint(130, 290));
+    QTest::mouseMove(&picker, centre);
+    ASSERT_EQ(picker.HoveredWindow(), red.id());
+    QTest::mouseDClick(&picker, Qt::LeftButton, Qt::NoModifier, centre);
+    EXPECT_FALSE(picker.isVisible());
+    EXPECT_EQ(dlg.ToolbarButton(layout::kShare).GetStateOverride(), CQVButton::kPressed);
+    EXPECT_TRUE(pumpUntil(seesRed, 15000)) << "the picked window's red reaches the other user";
+  });
+}
+
+}  // namespace
+
+// A private X server first: the window connects to it as the application starts.
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  bool listing = testing::GTEST_FLAG(list_tests);
+  testing_support::XvfbServer xvfb;
+  if (!listing) xvfb.SetUp();
+  setenv("QT_QPA_PLATFORM", listing ? "offscreen" : "xcb", 1);
+  std::string runtime = "/tmp/quelvo-test-runtime-" + std::to_string(getuid());
+  mkdir(runtime.c_str(), 0700);
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 0);
+  int result = 0;
+  {
+    QApplication application(argc, argv);
+    result = RUN_ALL_TESTS();
+  }
+  if (!listing) xvfb.TearDown();
+  return result;
+}
