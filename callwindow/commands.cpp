@@ -240,5 +240,6 @@ void CVideoDlg::ShowMoreMenu() {
   }
   Rect anchor = buttons_[layout::kMore].GetWindowRect();
   QAction* chosen = menu.exec(QPoint(anchor.left - 60, anchor.top - 75));
-  if (chosen) OnCommand(chosen->data().toUInt());
+  // Carried out once the menu is gone from the screen: the window picker takes a picture of it.
+  if (chosen) PostMessage(GetSafeHwnd(), WM_COMMAND, chosen->data().toUInt(), 0);
 }

@@ -1,5 +1,6 @@
 #include "screen_capture_dlg.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -27,6 +28,11 @@ void CQVScreenCaptureDlg::Open() {
   display_ = std::make_unique<X11Windows>();
   windows_ = display_->List();
   hovered_ = 0;
+  // A menu or dialog closed just now must not be in the picture: let the server take it away and
+  // this program repaint what it uncovered.
+  QCoreApplication::sendPostedEvents();
+  display_->Sync();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   snapshot_ = GrabScreen();
   QScreen* screen = QGuiApplication::primaryScreen();
   setGeometry(screen ? screen->geometry() : QRect(QPoint(0, 0), snapshot_.size()));

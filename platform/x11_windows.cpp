@@ -76,6 +76,10 @@ bool X11Windows::WindowManagerRuns() {
   return !named.empty() && Property32(connection_, named[0], check, XCB_ATOM_WINDOW) == named;
 }
 
+void X11Windows::Sync() {
+  if (connection_) free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+}
+
 std::vector<HWND> X11Windows::StackedClients() {
   // A window manager lists its clients bottom to top; without one the root's children are the
   // clients, in the same order.

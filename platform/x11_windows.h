@@ -24,6 +24,9 @@ class X11Windows {
   X11Windows& operator=(const X11Windows&) = delete;
 
   bool HasDisplay() const { return connection_ != nullptr; }
+  // Waits until the X server has carried out every request made so far, by anyone connected
+  // before: windows just hidden are gone from the screen.
+  void Sync();
   // The client windows a user can see, topmost first. Never listed: unmapped or minimised windows,
   // override-redirect ones (menus, tooltips), input-only ones and windows of zero size.
   std::vector<HWND> List();

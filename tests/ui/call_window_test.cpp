@@ -267,6 +267,8 @@ TEST_F(CallWindowTest, TheMoreMenuOpensAtItsButtonWithLocalisedTickedItems) {
     EXPECT_EQ(ticks, (std::vector<bool>{true, false, false, false}));
     platform::Rect more = dlg.ToolbarButton(layout::kMore).GetWindowRect();
     EXPECT_EQ(at, QPoint(more.left - 60, more.top - 75));
+    EXPECT_FALSE(dlg.IsFilterOn()) << "the chosen item's command runs once the menu is gone";
+    testing_support::pumpEvents();
     EXPECT_TRUE(dlg.IsFilterOn()) << "the chosen item's command ran";
   });
 }
