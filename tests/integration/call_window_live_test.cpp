@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -208,5 +209,8 @@ int main(int argc, char** argv) {
     result = RUN_ALL_TESTS();
   }
   if (!listing) xvfb.TearDown();
-  return result;
+  // As the program itself ends: the process-wide engine is never released and its threads still run,
+  // so static destructors (the event handler's among them) must not run under them.
+  std::fflush(nullptr);
+  std::_Exit(result);
 }
