@@ -12,8 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::memcpy(&uid, data, 4);
   ChatHistory history;
   history.AddReceivedMessage(uid, reinterpret_cast<const char*>(data + 4), size - 4);
-  const QString& line = history.Lines().front();
-  QString prefix = QString::number(uid) + QStringLiteral(": ");
+  QString line = history.Lines().front();
+  // Uid 0 stands for this user.
+  QString prefix = uid == 0 ? QStringLiteral("me: ") : QString::number(uid) + QStringLiteral(": ");
   // The line is the uid's prefix and at most the longest text, never ending in half a character.
   if (!line.startsWith(prefix) || line.size() - prefix.size() > ChatHistory::kMaxTextUnits ||
       (!line.isEmpty() && line.back().isHighSurrogate()))

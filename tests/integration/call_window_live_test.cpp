@@ -6,11 +6,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
@@ -25,6 +23,7 @@
 #include "integration/participant.h"
 #include "support/janus_server.h"
 #include "support/pump.h"
+#include "support/x11_test_main.h"
 #include "support/xvfb_server.h"
 
 // X11 after everything else: it defines names (Status, None) that other headers use.
@@ -193,24 +192,10 @@ TEST_F(CallWindowLiveTest, AWindowPickedOnTheScreenIsWhatTheOthersSee) {
 
 }  // namespace
 
-// A private X server first: the window connects to it as the application starts.
+// As the program itself ends: the process-wide engine is never released and its threads still run, so
+// static destructors (the event handler's among them) must not run under them.
 int main(int argc, char** argv) {
-  testing::InitGoogleTest(&argc, argv);
-  bool listing = testing::GTEST_FLAG(list_tests);
-  testing_support::XvfbServer xvfb;
-  if (!listing) xvfb.SetUp();
-  setenv("QT_QPA_PLATFORM", listing ? "offscreen" : "xcb", 1);
-  std::string runtime = "/tmp/quelvo-test-runtime-" + std::to_string(getuid());
-  mkdir(runtime.c_str(), 0700);
-  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 0);
-  int result = 0;
-  {
-    QApplication application(argc, argv);
-    result = RUN_ALL_TESTS();
-  }
-  if (!listing) xvfb.TearDown();
-  // As the program itself ends: the process-wide engine is never released and its threads still run,
-  // so static destructors (the event handler's among them) must not run under them.
+  int result = testing_support::RunTestsOnPrivateXServer(argc, argv);
   std::fflush(nullptr);
   std::_Exit(result);
 }

@@ -3,11 +3,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QApplication>
 #include <QTest>
 #include <algorithm>
 #include <cstring>
@@ -17,6 +15,7 @@
 #include "platform/message_numbers.h"
 #include "support/pump.h"
 #include "support/recording_window.h"
+#include "support/x11_test_main.h"
 #include "support/xvfb_server.h"
 
 // X11 after everything else: it defines names (Status, None) that other headers use.
@@ -216,21 +215,4 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, WindowPickerTest, testing::Values(false
 
 }  // namespace
 
-// A private X server first: the application connects to it as it starts.
-int main(int argc, char** argv) {
-  testing::InitGoogleTest(&argc, argv);
-  bool listing = testing::GTEST_FLAG(list_tests);
-  testing_support::XvfbServer xvfb;
-  if (!listing) xvfb.SetUp();
-  setenv("QT_QPA_PLATFORM", listing ? "offscreen" : "xcb", 1);
-  std::string runtime = "/tmp/quelvo-test-runtime-" + std::to_string(getuid());
-  mkdir(runtime.c_str(), 0700);
-  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 0);
-  int result = 0;
-  {
-    QApplication application(argc, argv);
-    result = RUN_ALL_TESTS();
-  }
-  if (!listing) xvfb.TearDown();
-  return result;
-}
+int main(int argc, char** argv) { return testing_support::RunTestsOnPrivateXServer(argc, argv); }
