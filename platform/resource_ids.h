@@ -28,6 +28,10 @@ constexpr int IDB_MENU_VIDEO_INFO = 204;
 constexpr int IDB_MENU_DEVICE = 205;
 constexpr int IDB_MENU_FILTER = 206;
 
+// The volume sliders' thumbs, 24 x 24 on magenta: normal, and while hovered or dragged.
+constexpr int IDB_SLIDER_THUMB_ACTIVE = 146;
+constexpr int IDB_SLIDER_THUMB = 147;
+
 // The speaker test's sound (a WAVE file).
 constexpr int IDR_TEST_SOUND = 171;
 

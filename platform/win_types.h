@@ -23,8 +23,10 @@ constexpr int GetBValue(COLORREF c) { return static_cast<int>((c >> 16) & 0xFF);
 constexpr UINT WM_SIZE = 0x0005;
 constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_COMMAND = 0x0111;
+constexpr UINT WM_HSCROLL = 0x0114;
 constexpr UINT WM_USER = 0x0400;
 
+constexpr WPARAM MAKEWPARAM(UINT low, UINT high) { return (low & 0xFFFF) | (static_cast<WPARAM>(high & 0xFFFF) << 16); }
 constexpr UINT LOWORD(WPARAM w) { return static_cast<UINT>(w & 0xFFFF); }
 constexpr UINT HIWORD(WPARAM w) { return static_cast<UINT>((w >> 16) & 0xFFFF); }
 

@@ -198,6 +198,21 @@ QImage DesktopSharingPlaceholder() {
   return image;
 }
 
+// A 24 x 24 disc on magenta (the mask colour), brightest in the middle and darker to the rim.
+QImage ThumbDisc(const QColor& middle) {
+  QImage image = NewImage(24, 24, QColor(255, 0, 255));
+  QPainter p(&image);
+  QRadialGradient shade(QPointF(12, 12), 11);
+  shade.setColorAt(0, middle);
+  shade.setColorAt(0.5, middle);
+  shade.setColorAt(1, middle.darker(135));
+  p.setPen(Qt::NoPen);
+  p.setBrush(shade);
+  // Without antialiasing: a blended rim would leave pixels near magenta that the mask keeps.
+  p.drawEllipse(QRectF(1, 1, 22, 22));
+  return image;
+}
+
 QImage MenuImage(const std::function<void(QPainter&)>& draw) {
   QImage image = NewImage(16, 16, Qt::white);
   QPainter p(&image);
@@ -233,6 +248,8 @@ int main(int argc, char** argv) {
       {res::IDB_MORE, Strip(kDiscs, {ThreeDots})},
       {res::IDB_PERSON, PersonPlaceholder()},
       {res::IDB_DESKTOP_SHARED, DesktopSharingPlaceholder()},
+      {res::IDB_SLIDER_THUMB, ThumbDisc(QColor(0, 203, 246))},
+      {res::IDB_SLIDER_THUMB_ACTIVE, ThumbDisc(QColor(249, 179, 60))},
       {res::IDB_MENU_VIDEO_INFO, MenuImage([](QPainter& p) {
          p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
          p.drawPoint(QPointF(8, 5));
