@@ -32,6 +32,9 @@ constexpr int IDB_MENU_FILTER = 206;
 constexpr int IDB_SLIDER_THUMB_ACTIVE = 146;
 constexpr int IDB_SLIDER_THUMB = 147;
 
+// The drop-down's arrows, three 12 x 12 frames on magenta: normal, hover, open.
+constexpr int IDB_COMBO_ARROWS = 152;
+
 // The speaker test's sound (a WAVE file).
 constexpr int IDR_TEST_SOUND = 171;
 

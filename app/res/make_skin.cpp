@@ -213,6 +213,22 @@ QImage ThumbDisc(const QColor& middle) {
   return image;
 }
 
+// Three 12 x 12 frames of a pair of chevrons (up above down), grey, bright blue and darker blue, on
+// magenta (the mask colour).
+QImage ComboArrows() {
+  const QColor colours[3] = {QColor(150, 150, 150), QColor(0, 160, 235), QColor(0, 110, 170)};
+  QImage image = NewImage(36, 12, QColor(255, 0, 255));
+  QPainter p(&image);
+  for (int frame = 0; frame < 3; ++frame) {
+    // Without antialiasing: blended edges would leave pixels near magenta that the mask keeps.
+    p.setPen(QPen(colours[frame], 1.5));
+    double x = 12.0 * frame;
+    p.drawPolyline(QPolygonF{{x + 3, 5}, {x + 6, 2}, {x + 9, 5}});
+    p.drawPolyline(QPolygonF{{x + 3, 7}, {x + 6, 10}, {x + 9, 7}});
+  }
+  return image;
+}
+
 QImage MenuImage(const std::function<void(QPainter&)>& draw) {
   QImage image = NewImage(16, 16, Qt::white);
   QPainter p(&image);
@@ -248,6 +264,7 @@ int main(int argc, char** argv) {
       {res::IDB_MORE, Strip(kDiscs, {ThreeDots})},
       {res::IDB_PERSON, PersonPlaceholder()},
       {res::IDB_DESKTOP_SHARED, DesktopSharingPlaceholder()},
+      {res::IDB_COMBO_ARROWS, ComboArrows()},
       {res::IDB_SLIDER_THUMB, ThumbDisc(QColor(0, 203, 246))},
       {res::IDB_SLIDER_THUMB_ACTIVE, ThumbDisc(QColor(249, 179, 60))},
       {res::IDB_MENU_VIDEO_INFO, MenuImage([](QPainter& p) {
