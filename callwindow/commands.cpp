@@ -91,7 +91,8 @@ bool CVideoDlg::OnCommand(UINT id) {
     case cmd::Filter: ToggleFilter(); return true;
     case cmd::ChatPanel: ToggleChatPanel(); return true;
     case cmd::PickWindow: OpenWindowPicker(); return true;
-    default: return false;  // the device dialog is not there yet
+    case cmd::DeviceSettings: ShowDeviceDialog(); return true;
+    default: return false;
   }
 }
 
@@ -154,6 +155,15 @@ void CVideoDlg::ShareDesktop() {
 }
 
 void CVideoDlg::OpenWindowPicker() { picker_.Open(); }
+
+void CVideoDlg::ShowDeviceDialog() {
+  // The camera test gives the local video back to this window's own picture.
+  device_.SetCallView(LocalSurface().GetSafeHwnd());
+  device_.move(geometry().center() - QPoint(device_.width() / 2, device_.height() / 2));
+  device_.ShowWindow(true);
+  device_.raise();
+  device_.activateWindow();
+}
 
 void CVideoDlg::ShareWindow(HWND window) {
   // Picked windows are X window ids: this window's own is its native id.

@@ -21,6 +21,7 @@ CVideoDlg::CVideoDlg() {
 
 bool CVideoDlg::OnInitDialog() {
   Dialog::OnInitDialog();
+  device_.CreateModeless(this);
   picker_.CreateModeless(this);
   chat_.CreateModeless(this);
   notice_.Create(this, Rect{0, 0, 1, 1}, 0, false);
@@ -96,6 +97,7 @@ LRESULT CVideoDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 void CVideoDlg::EndCall() {
   users_.Clear();
   chat_.ShowWindow(false);
+  device_.ShowWindow(false);
   CQVEngineObject* engineObject = CQVEngineObject::GetEngineObject();
   engineObject->MuteLocalVideo(false);
   buttons_[layout::kCamera].SetImageStrip(res::IDB_CAMERA, RGB(255, 0, 255));

@@ -16,6 +16,7 @@
 #include "controls/notice_wnd.h"
 #include "controls/video_wnd.h"
 #include "dialogs/chat_dlg.h"
+#include "dialogs/device_dlg.h"
 #include "dialogs/screen_capture_dlg.h"
 #include "platform/dialog.h"
 
@@ -65,6 +66,7 @@ class CVideoDlg : public platform::Dialog {
   CQVVideoWnd& RemoteSurface(int i) { return surfaces_[static_cast<std::size_t>(i)]; }
   CQVButton& ToolbarButton(layout::ToolbarButton button) { return buttons_[button]; }
   CChatDlg& ChatPanel() { return chat_; }
+  CDeviceDlg& DeviceDialog() { return device_; }
   CQVScreenCaptureDlg& WindowPicker() { return picker_; }
   const CQVNoticeWnd& Notice() const { return notice_; }
 
@@ -103,6 +105,7 @@ class CVideoDlg : public platform::Dialog {
   void ToggleChatPanel();
   void PlaceChatPanel();
   void OpenWindowPicker();
+  void ShowDeviceDialog();
   void MaximiseOrRestore();
   void ToggleStats();
   void ToggleFilter();
@@ -122,6 +125,7 @@ class CVideoDlg : public platform::Dialog {
   QString uid_;
   QString appId_;
   layout::UserList users_;
+  CDeviceDlg device_;
   CChatDlg chat_;
   CQVScreenCaptureDlg picker_;
   CQVNoticeWnd notice_;

@@ -53,6 +53,8 @@ bool CVideoDlg::OnEngineEvent(UINT message, WPARAM wParam) {
       chat_.OnStreamMessageError(error.streamId, error.uid);
       break;
     }
+    case QVMSG_AUDIO_DEVICE_STATE_CHANGED:
+    case QVMSG_VIDEO_DEVICE_STATE_CHANGED: device_.RefreshDevices(); break;
     case QVMSG_STREAM_MESSAGE_SETTLED:
       chat_.OnStreamMessageSettled(EventRecord<QVEVT_STREAM_MESSAGE_SETTLED>(wParam).streamId);
       break;

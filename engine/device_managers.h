@@ -79,6 +79,8 @@ class CQVMicManager : public CQVSoundDeviceManager {
   // engine event goes to window instead of the window that had them before. True when the test runs
   // (enable) or stopped (disable) as asked.
   bool TestAudioInputDevice(platform::HWND window, bool enable);
+  // While the test runs: the window that had the engine's events before it.
+  platform::HWND SavedTarget() const { return testing_ ? savedTarget_ : 0; }
 
  private:
   platform::HWND savedTarget_ = 0;
