@@ -145,6 +145,11 @@ GstElement* DeviceCatalogue::createElement(DeviceKind kind, const std::string& i
   forEachDevice(kind, [&](GstDevice* device) {
     if (!element && IdOf(device) == id) element = gst_device_create_element(device, nullptr);
   });
+  // A sound device would give its pipeline its own clock, and a device swapped out takes that clock
+  // with it: elements waiting on it (webrtcbin paces what it sends by the clock) would wait for good,
+  // holding the stream the swap has to stop. Pipelines keep the system clock instead.
+  if (element && g_object_class_find_property(G_OBJECT_GET_CLASS(element), "provide-clock"))
+    g_object_set(element, "provide-clock", FALSE, nullptr);
   return element;
 }
 
