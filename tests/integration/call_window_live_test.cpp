@@ -13,8 +13,11 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,7 @@
 #include "callwindow/video_dlg.h"
 #include "integration/participant.h"
 #include "support/janus_server.h"
+#include "support/pulse_server.h"
 #include "support/pump.h"
 #include "support/x11_test_main.h"
 #include "support/xvfb_server.h"
@@ -190,11 +194,110 @@ TEST_F(CallWindowLiveTest, AWindowPickedOnTheScreenIsWhatTheOthersSee) {
   });
 }
 
+// How loud what a participant hears from one user has been since the last look.
+class LoudnessListener : public quelvo::media::IAudioFrameObserver {
+ public:
+  explicit LoudnessListener(unsigned uid) : uid_(uid) {}
+  bool onRecordAudioFrame(AudioFrame&) override { return true; }
+  bool onPlaybackAudioFrame(AudioFrame&) override { return true; }
+  bool onPlaybackAudioFrameBeforeMixing(unsigned uid, AudioFrame& frame) override {
+    if (uid != uid_ || frame.bytesPerSample != 2 || frame.samples <= 0) return true;
+    const auto* samples = static_cast<const std::int16_t*>(frame.buffer);
+    int peak = 0;
+    for (int i = 0; i < frame.samples * frame.channels; ++i) peak = std::max(peak, std::abs(int{samples[i]}));
+    peak_ = std::max(peak_.load(), peak);
+    return true;
+  }
+  int TakePeak() { return peak_.exchange(0); }
+
+ private:
+  unsigned uid_;
+  std::atomic<int> peak_{0};
+};
+
+// The process's CPU time over a span of wall time (the window's events handled meanwhile), in percent
+// of one core.
+double CpuPercentOver(int milliseconds) {
+  auto cpuSeconds = [] {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+  };
+  QElapsedTimer wall;
+  wall.start();
+  double start = cpuSeconds();
+  pumpUntil([&] { return wall.elapsed() >= milliseconds; }, milliseconds + 1000);
+  return 100.0 * (cpuSeconds() - start) / (static_cast<double>(wall.elapsed()) / 1000.0);
+}
+
+// Whether a window's picture changes within a few seconds.
+bool PictureMoves(QWidget& window) {
+  QImage before = window.grab().toImage();
+  return pumpUntil([&] { return window.grab().toImage() != before; }, 5000);
+}
+
+TEST_F(CallWindowLiveTest, TheDeviceDialogsTestsWorkInACallAndTheChosenMicrophoneIsHeard) {
+  ASSERT_TRUE(testing_support::PulseServer::Running()) << "no sound server could be started";
+  testing_support::Participant watcher;
+  LoudnessListener heard(51);
+  ASSERT_EQ(watcher.media()->registerAudioFrameObserver(&heard), 0);
+  watcher.join("chat", 54);
+  RunCall([&] {
+    ASSERT_TRUE(pumpUntil([&] { return dlg.Users().PositionOf(54) >= 0; }, 30000)) << "the watcher's video never came";
+    CDeviceDlg& device = dlg.DeviceDialog();
+    QElapsedTimer shown;
+    shown.start();
+    dlg.OnCommand(cmd::DeviceSettings);
+    device.repaint();
+    double openMs = static_cast<double>(shown.nsecsElapsed()) / 1e6;
+    std::printf("device dialog: %.1f ms from the command to the dialog painted with %d microphones listed\n", openMs,
+                device.MicList().Count());
+    auto rowOf = [&](const char* namePart) {
+      CQVComboBox& list = device.MicList();
+      for (int row = 0; row < list.Count(); ++row)
+        if (list.GetItemText(row).contains(QString::fromLatin1(namePart), Qt::CaseInsensitive)) return row;
+      return -1;
+    };
+    auto click = [](QWidget& link) { QTest::mouseClick(&link, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5)); };
+    // First the null sink's monitor, which hears what the speaker plays.
+    ASSERT_GE(rowOf("monitor"), 0) << device.MicList().Count() << " microphones listed";
+    device.MicList().SelectItem(rowOf("monitor"));
+    device.OnOK();
+    dlg.OnCommand(cmd::DeviceSettings);
+    click(device.MicTestLink());
+    click(device.SpeakerTestLink());
+    ASSERT_TRUE(device.IsMicTestRunning() && device.IsSpeakerTestRunning());
+    EXPECT_TRUE(pumpUntil([&] { return device.TestArea().GetVolume() > 0; }, 15000))
+        << "the level moves while the speaker test plays";
+    heard.TakePeak();
+    EXPECT_TRUE(pumpUntil([&] { return heard.TakePeak() > 1000; }, 15000))
+        << "the other side hears the chosen microphone: the test sound the speaker plays";
+
+    // The figure is the test process's: the window and the watcher, each sending and receiving video.
+    double withoutTest = CpuPercentOver(3000);
+    click(device.CameraTestLink());
+    EXPECT_TRUE(PictureMoves(device.TestArea().GetPreviewWindow())) << "the camera test shows moving video";
+    std::printf(
+        "device dialog: CPU of the call (window and watcher) %.0f %% of one core, %.0f %% with the camera "
+        "test\n",
+        withoutTest, CpuPercentOver(3000));
+    click(device.CameraTestLink());
+    EXPECT_TRUE(PictureMoves(dlg.LocalSurface())) << "the call window's picture moves again";
+
+    device.OnOK();
+    EXPECT_FALSE(device.isVisible());
+    EXPECT_FALSE(device.IsMicTestRunning() || device.IsSpeakerTestRunning());
+    dlg.OnCommand(cmd::DeviceSettings);
+    EXPECT_EQ(device.MicList().GetSelection(), rowOf("monitor")) << "the engine uses the microphone confirmed";
+  });
+}
+
 }  // namespace
 
 // As the program itself ends: the process-wide engine is never released and its threads still run, so
 // static destructors (the event handler's among them) must not run under them.
 int main(int argc, char** argv) {
+  testing::AddGlobalTestEnvironment(new testing_support::PulseServer());
   int result = testing_support::RunTestsOnPrivateXServer(argc, argv);
   std::fflush(nullptr);
   std::_Exit(result);
