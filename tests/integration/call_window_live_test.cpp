@@ -3,6 +3,7 @@
 // server, inside a private network namespace (server/netns) on a private X server. The chat, with its
 // round trip printed, and sharing a window picked on the screen.
 #include <fcntl.h>
+#include <gst/gst.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -194,10 +195,11 @@ TEST_F(CallWindowLiveTest, AWindowPickedOnTheScreenIsWhatTheOthersSee) {
   });
 }
 
-// How loud what a participant hears from one user has been since the last look.
-class LoudnessListener : public quelvo::media::IAudioFrameObserver {
+// What a participant hears from one user: how loud it has been since the last look, and its pitch
+// (zero crossings of the first channel).
+class SoundListener : public quelvo::media::IAudioFrameObserver {
  public:
-  explicit LoudnessListener(unsigned uid) : uid_(uid) {}
+  explicit SoundListener(unsigned uid) : uid_(uid) {}
   bool onRecordAudioFrame(AudioFrame&) override { return true; }
   bool onPlaybackAudioFrame(AudioFrame&) override { return true; }
   bool onPlaybackAudioFrameBeforeMixing(unsigned uid, AudioFrame& frame) override {
@@ -206,13 +208,33 @@ class LoudnessListener : public quelvo::media::IAudioFrameObserver {
     int peak = 0;
     for (int i = 0; i < frame.samples * frame.channels; ++i) peak = std::max(peak, std::abs(int{samples[i]}));
     peak_ = std::max(peak_.load(), peak);
+    std::lock_guard lock(mutex_);
+    for (int i = 0; i < frame.samples; ++i) {
+      bool positive = samples[i * frame.channels] >= 0;
+      if (positive && !positive_) ++crossings_;
+      positive_ = positive;
+    }
+    samples_ += frame.samples;
+    rate_ = frame.samplesPerSec;
     return true;
   }
   int TakePeak() { return peak_.exchange(0); }
+  // Hertz heard since the last call that had a second of sound to measure; 0 until then.
+  double TakeFrequency() {
+    std::lock_guard lock(mutex_);
+    if (rate_ <= 0 || samples_ < rate_) return 0;
+    double hertz = static_cast<double>(crossings_) * rate_ / static_cast<double>(samples_);
+    crossings_ = samples_ = 0;
+    return hertz;
+  }
 
  private:
   unsigned uid_;
   std::atomic<int> peak_{0};
+  std::mutex mutex_;
+  bool positive_ = false;
+  long long crossings_ = 0, samples_ = 0;
+  int rate_ = 0;
 };
 
 // The process's CPU time over a span of wall time (the window's events handled meanwhile), in percent
@@ -239,7 +261,15 @@ bool PictureMoves(QWidget& window) {
 TEST_F(CallWindowLiveTest, TheDeviceDialogsTestsWorkInACallAndTheChosenMicrophoneIsHeard) {
   ASSERT_TRUE(testing_support::PulseServer::Running()) << "no sound server could be started";
   testing_support::Participant watcher;
-  LoudnessListener heard(51);
+  // A second microphone that hears an 880 Hz tone: the monitor of a sink the test plays the tone into.
+  ASSERT_EQ(std::system("pactl load-module module-null-sink sink_name=quelvo_tone "
+                        "sink_properties=device.description=Tone >/dev/null"),
+            0);
+  GstElement* tone = gst_parse_launch(
+      "audiotestsrc is-live=true freq=880 volume=0.5 ! audioconvert ! pulsesink device=quelvo_tone", nullptr);
+  ASSERT_NE(tone, nullptr);
+  gst_element_set_state(tone, GST_STATE_PLAYING);
+  SoundListener heard(51);
   ASSERT_EQ(watcher.media()->registerAudioFrameObserver(&heard), 0);
   watcher.join("chat", 54);
   RunCall([&] {
@@ -259,9 +289,9 @@ TEST_F(CallWindowLiveTest, TheDeviceDialogsTestsWorkInACallAndTheChosenMicrophon
       return -1;
     };
     auto click = [](QWidget& link) { QTest::mouseClick(&link, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5)); };
-    // First the null sink's monitor, which hears what the speaker plays.
-    ASSERT_GE(rowOf("monitor"), 0) << device.MicList().Count() << " microphones listed";
-    device.MicList().SelectItem(rowOf("monitor"));
+    // First the test sink's monitor, which hears what the speaker plays.
+    ASSERT_GE(rowOf("Monitor of Null"), 0) << device.MicList().Count() << " microphones listed";
+    device.MicList().SelectItem(rowOf("Monitor of Null"));
     device.OnOK();
     dlg.OnCommand(cmd::DeviceSettings);
     click(device.MicTestLink());
@@ -288,8 +318,23 @@ TEST_F(CallWindowLiveTest, TheDeviceDialogsTestsWorkInACallAndTheChosenMicrophon
     EXPECT_FALSE(device.isVisible());
     EXPECT_FALSE(device.IsMicTestRunning() || device.IsSpeakerTestRunning());
     dlg.OnCommand(cmd::DeviceSettings);
-    EXPECT_EQ(device.MicList().GetSelection(), rowOf("monitor")) << "the engine uses the microphone confirmed";
+    EXPECT_EQ(device.MicList().GetSelection(), rowOf("Monitor of Null")) << "the engine uses the microphone confirmed";
+
+    heard.TakeFrequency();
+    ASSERT_GE(rowOf("Tone"), 0) << "the second microphone is listed";
+    device.MicList().SelectItem(rowOf("Tone"));
+    device.OnOK();
+    double hertz = 0;
+    EXPECT_TRUE(pumpUntil(
+        [&] {
+          hertz = heard.TakeFrequency();
+          return std::abs(hertz - 880) < 40;
+        },
+        20000))
+        << "the other side hears the second microphone's 880 Hz; last heard " << hertz << " Hz";
   });
+  gst_element_set_state(tone, GST_STATE_NULL);
+  gst_object_unref(tone);
 }
 
 }  // namespace
