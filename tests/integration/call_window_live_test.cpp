@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -237,6 +238,13 @@ class SoundListener : public quelvo::media::IAudioFrameObserver {
   int rate_ = 0;
 };
 
+struct StopPipeline {
+  void operator()(GstElement* pipeline) const {
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
+  }
+};
+
 // The process's CPU time over a span of wall time (the window's events handled meanwhile), in percent
 // of one core.
 double CpuPercentOver(int milliseconds) {
@@ -260,16 +268,17 @@ bool PictureMoves(QWidget& window) {
 
 TEST_F(CallWindowLiveTest, TheDeviceDialogsTestsWorkInACallAndTheChosenMicrophoneIsHeard) {
   ASSERT_TRUE(testing_support::PulseServer::Running()) << "no sound server could be started";
-  testing_support::Participant watcher;
   // A second microphone that hears an 880 Hz tone: the monitor of a sink the test plays the tone into.
   ASSERT_EQ(std::system("pactl load-module module-null-sink sink_name=quelvo_tone "
                         "sink_properties=device.description=Tone >/dev/null"),
             0);
-  GstElement* tone = gst_parse_launch(
-      "audiotestsrc is-live=true freq=880 volume=0.5 ! audioconvert ! pulsesink device=quelvo_tone", nullptr);
+  gst_init(nullptr, nullptr);
+  std::unique_ptr<GstElement, StopPipeline> tone(gst_parse_launch(
+      "audiotestsrc is-live=true freq=880 volume=0.5 ! audioconvert ! pulsesink device=quelvo_tone", nullptr));
   ASSERT_NE(tone, nullptr);
-  gst_element_set_state(tone, GST_STATE_PLAYING);
-  SoundListener heard(51);
+  gst_element_set_state(tone.get(), GST_STATE_PLAYING);
+  SoundListener heard(51);  // declared first: it outlives the watcher, whose engine calls it
+  testing_support::Participant watcher;
   ASSERT_EQ(watcher.media()->registerAudioFrameObserver(&heard), 0);
   watcher.join("chat", 54);
   RunCall([&] {
@@ -333,8 +342,6 @@ TEST_F(CallWindowLiveTest, TheDeviceDialogsTestsWorkInACallAndTheChosenMicrophon
         20000))
         << "the other side hears the second microphone's 880 Hz; last heard " << hertz << " Hz";
   });
-  gst_element_set_state(tone, GST_STATE_NULL);
-  gst_object_unref(tone);
 }
 
 }  // namespace
