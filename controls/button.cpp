@@ -144,7 +144,4 @@ void CQVButton::keyReleaseEvent(QKeyEvent* event) {
   if (isEnabled()) Click();
 }
 
-void CQVButton::Click() {
-  if (Window* parent = GetParentWindow())
-    SendMessage(parent->GetSafeHwnd(), WM_COMMAND, GetDlgCtrlID(), static_cast<LPARAM>(GetSafeHwnd()));
-}
+void CQVButton::Click() { NotifyParent(WM_COMMAND, GetDlgCtrlID()); }

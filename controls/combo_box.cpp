@@ -196,9 +196,7 @@ void CQVComboBox::ShowList(bool open) {
 void CQVComboBox::Choose(int index) {
   if (index != list_.selected_) {
     list_.selected_ = index;
-    if (Window* parent = GetParentWindow())
-      SendMessage(parent->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(), CBN_SELCHANGE),
-                  static_cast<LPARAM>(GetSafeHwnd()));
+    NotifyParent(WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(), CBN_SELCHANGE));
   }
   if (list_.selected_ != -1) SetWindowText(GetItemText(list_.selected_));
   ShowList(false);

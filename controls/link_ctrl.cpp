@@ -38,10 +38,7 @@ void CQVLinkCtrl::mouseReleaseEvent(QMouseEvent* event) {
   // A click is a press and a release on the label.
   bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
   pressed_ = false;
-  if (!click) return;
-  if (Window* parent = GetParentWindow())
-    SendMessage(parent->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(), STN_CLICKED),
-                static_cast<LPARAM>(GetSafeHwnd()));
+  if (click) NotifyParent(WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(), STN_CLICKED));
 }
 
 void CQVLinkCtrl::paintEvent(QPaintEvent*) {

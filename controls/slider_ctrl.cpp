@@ -170,9 +170,6 @@ void CQVSliderCtrl::Scroll(int position, Notification code) {
 }
 
 void CQVSliderCtrl::Notify(Notification code) {
-  Window* parent = GetParentWindow();
-  if (!parent) return;
   bool carriesPosition = code == TB_THUMBTRACK || code == TB_THUMBPOSITION;
-  SendMessage(parent->GetSafeHwnd(), WM_HSCROLL, MAKEWPARAM(code, carriesPosition ? static_cast<UINT>(pos_) : 0),
-              static_cast<LPARAM>(GetSafeHwnd()));
+  NotifyParent(WM_HSCROLL, MAKEWPARAM(code, carriesPosition ? static_cast<UINT>(pos_) : 0));
 }

@@ -123,6 +123,11 @@ LRESULT Window::WindowProc(UINT message, WPARAM wParam, LPARAM) {
 
 bool Window::OnCommand(UINT) { return false; }
 
+void Window::NotifyParent(UINT message, WPARAM wParam) {
+  if (Window* parent = GetParentWindow())
+    SendMessage(parent->GetSafeHwnd(), message, wParam, static_cast<LPARAM>(handle_));
+}
+
 int Window::OnNcHitTest(QPoint point) {
   // A top-level window has a sizing border; everything else is client area.
   return isWindow() ? edgeArea(point, size()) : HTCLIENT;

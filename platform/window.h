@@ -44,6 +44,9 @@ class Window : public QWidget {
   virtual bool OnCommand(UINT id);
   // Which part of the window a point (in client coordinates) is in; see mousePressEvent.
   virtual int OnNcHitTest(QPoint point);
+  // A control's notification: sends message to the parent at once, with this window's handle as
+  // lParam; nothing without a parent.
+  void NotifyParent(UINT message, WPARAM wParam);
 
   // A one-pixel frame drawn around the client area, outside it: painting and child windows are in
   // client coordinates, so they sit one pixel in from the window's edge.
