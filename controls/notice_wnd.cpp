@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include "platform/picture.h"
+
 using namespace platform;
 
 CQVNoticeWnd::CQVNoticeWnd() {
@@ -22,7 +24,7 @@ void CQVNoticeWnd::ShowNotice(const QString& text, const Rect& area) {
 
 void CQVNoticeWnd::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), QColor(GetRValue(kBackground), GetGValue(kBackground), GetBValue(kBackground)));
+  painter.fillRect(rect(), ToQColor(kBackground));
   painter.setPen(Qt::white);
   painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text_);
 }

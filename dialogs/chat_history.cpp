@@ -2,16 +2,14 @@
 
 #include <algorithm>
 
-void ChatHistory::Add(unsigned int uid, const QString& text) {
+void ChatHistory::AddMessage(unsigned int uid, const QString& text) {
   if (lines_.size() == kMaxLines) lines_.pop_back();
   lines_.push_front(Line{nextNumber_++, uid, text, {}});
 }
 
-void ChatHistory::AddMessage(unsigned int uid, const QString& text) { Add(uid, text); }
-
 void ChatHistory::AddOwnMessage(const QString& text) {
   pending_.push_back(nextNumber_);
-  Add(0, text);
+  AddMessage(0, text);
 }
 
 void ChatHistory::AddReceivedMessage(unsigned int uid, const char* data, std::size_t length) {

@@ -41,7 +41,6 @@ class ChatHistory {
     std::vector<unsigned int> missedBy;
   };
   Line* FindLine(std::uint64_t number);
-  void Add(unsigned int uid, const QString& text);
 
   std::deque<Line> lines_;             // newest first
   std::deque<std::uint64_t> pending_;  // own lines' numbers, oldest first; they may have rolled out
