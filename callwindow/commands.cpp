@@ -157,8 +157,6 @@ void CVideoDlg::ShareDesktop() {
 void CVideoDlg::OpenWindowPicker() { picker_.Open(); }
 
 void CVideoDlg::ShowDeviceDialog() {
-  // The camera test gives the local video back to this window's own picture.
-  device_.SetCallView(LocalSurface().GetSafeHwnd());
   device_.move(geometry().center() - QPoint(device_.width() / 2, device_.height() / 2));
   device_.ShowWindow(true);
   device_.raise();

@@ -27,6 +27,8 @@ bool CVideoDlg::OnInitDialog() {
   notice_.Create(this, Rect{0, 0, 1, 1}, 0, false);
   CreateButtons();
   CreateSurfaces();
+  // The camera test gives the local video back to this window's own picture.
+  device_.SetCallView(LocalSurface().GetSafeHwnd());
   StyleButtons();
   menuImages_ = {LoadBitmap(res::IDB_MENU_VIDEO_INFO), LoadBitmap(res::IDB_MENU_DEVICE),
                  LoadBitmap(res::IDB_MENU_FILTER)};

@@ -66,8 +66,8 @@ bool CDeviceDlg::OnInitDialog() {
 }
 
 void CDeviceDlg::Layout() {
+  // The call window centres the dialog over itself each time it shows it.
   resize(kWidth, kHeight);
-  if (QWidget* owner = parentWidget()) move(owner->geometry().center() - QPoint(kWidth / 2, kHeight / 2));
   int height = GetClientRect().Height();
   for (auto [list, y] : {std::pair{&mic_, 65}, {&speaker_, 195}, {&camera_, 325}}) {
     list->box.SetBackColor(kWhite);
