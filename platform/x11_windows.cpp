@@ -63,6 +63,9 @@ X11Windows::X11Windows() {
   root_ = screens.data->root;
   screenWidth_ = screens.data->width_in_pixels;
   screenHeight_ = screens.data->height_in_pixels;
+  atoms_ = {Atom(connection_, "WM_STATE"), Atom(connection_, "_NET_WM_STATE"),
+            Atom(connection_, "_NET_WM_STATE_HIDDEN"), Atom(connection_, "_NET_CLIENT_LIST_STACKING"),
+            Atom(connection_, "_NET_SUPPORTING_WM_CHECK")};
 }
 
 X11Windows::~X11Windows() {
@@ -71,9 +74,9 @@ X11Windows::~X11Windows() {
 
 bool X11Windows::WindowManagerRuns() {
   // A running manager's check window names itself; one that has ended leaves a stale root property.
-  xcb_atom_t check = Atom(connection_, "_NET_SUPPORTING_WM_CHECK");
-  std::vector<std::uint32_t> named = Property32(connection_, static_cast<xcb_window_t>(root_), check, XCB_ATOM_WINDOW);
-  return !named.empty() && Property32(connection_, named[0], check, XCB_ATOM_WINDOW) == named;
+  std::vector<std::uint32_t> named =
+      Property32(connection_, static_cast<xcb_window_t>(root_), atoms_.supportingWmCheck, XCB_ATOM_WINDOW);
+  return !named.empty() && Property32(connection_, named[0], atoms_.supportingWmCheck, XCB_ATOM_WINDOW) == named;
 }
 
 void X11Windows::Sync() {
@@ -85,8 +88,7 @@ std::vector<HWND> X11Windows::StackedClients() {
   // clients, in the same order.
   std::vector<std::uint32_t> stacked;
   if (WindowManagerRuns())
-    stacked = Property32(connection_, static_cast<xcb_window_t>(root_), Atom(connection_, "_NET_CLIENT_LIST_STACKING"),
-                         XCB_ATOM_WINDOW);
+    stacked = Property32(connection_, static_cast<xcb_window_t>(root_), atoms_.clientListStacking, XCB_ATOM_WINDOW);
   std::vector<HWND> windows(stacked.begin(), stacked.end());
   if (windows.empty()) {
     auto tree =
@@ -103,7 +105,7 @@ std::vector<HWND> X11Windows::StackedClients() {
 HWND X11Windows::ClientOf(HWND frame) {
   // A window manager that does not list its clients still marks them with WM_STATE; its frames
   // (the root's children) hold them.
-  xcb_atom_t wmState = Atom(connection_, "WM_STATE");
+  xcb_atom_t wmState = atoms_.wmState;
   if (!Property32(connection_, static_cast<xcb_window_t>(frame), wmState, wmState).empty()) return frame;
   auto tree =
       Own(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, static_cast<xcb_window_t>(frame)), nullptr));
@@ -117,12 +119,11 @@ HWND X11Windows::ClientOf(HWND frame) {
 
 bool X11Windows::IsMinimised(HWND window) {
   auto id = static_cast<xcb_window_t>(window);
-  xcb_atom_t wmState = Atom(connection_, "WM_STATE");
+  xcb_atom_t wmState = atoms_.wmState;
   std::vector<std::uint32_t> state = Property32(connection_, id, wmState, wmState);
   if (!state.empty() && state[0] == kIconicState) return true;
-  std::vector<std::uint32_t> netState = Property32(connection_, id, Atom(connection_, "_NET_WM_STATE"), XCB_ATOM_ATOM);
-  xcb_atom_t hidden = Atom(connection_, "_NET_WM_STATE_HIDDEN");
-  return std::find(netState.begin(), netState.end(), hidden) != netState.end();
+  std::vector<std::uint32_t> netState = Property32(connection_, id, atoms_.netWmState, XCB_ATOM_ATOM);
+  return std::find(netState.begin(), netState.end(), atoms_.netWmStateHidden) != netState.end();
 }
 
 std::vector<HWND> X11Windows::List() {

@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QString>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -41,7 +42,13 @@ class X11Windows {
   HWND ClientOf(HWND frame);
   bool IsMinimised(HWND window);
 
+  // The properties read, named once per connection (each name costs the server a round trip).
+  struct Atoms {
+    std::uint32_t wmState = 0, netWmState = 0, netWmStateHidden = 0, clientListStacking = 0, supportingWmCheck = 0;
+  };
+
   xcb_connection_t* connection_ = nullptr;
+  Atoms atoms_;
   HWND root_ = 0;
   int screenWidth_ = 0;
   int screenHeight_ = 0;
