@@ -24,6 +24,10 @@ inline int RunTestsOnPrivateXServer(int argc, char** argv) {
   std::string runtime = "/tmp/quelvo-test-runtime-" + std::to_string(getuid());
   mkdir(runtime.c_str(), 0700);
   setenv("XDG_RUNTIME_DIR", runtime.c_str(), 0);
+  // Without a session bus, Qt's accessibility bridge makes libdbus start one (autolaunch): a fork of a
+  // process full of threads that, under the sanitizers, can hang for ever with the window waiting on
+  // it. A bus address that fails at once leaves accessibility off instead.
+  setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quelvo-test-bus", 0);
   int result = 0;
   {
     QApplication application(argc, argv);
