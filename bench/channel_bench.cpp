@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,51 +17,11 @@
 #include "live/live_engine.h"
 #include "local_server.h"
 #include "measure.h"
+#include "stamp.h"
 
 namespace {
 
 using namespace quelvo;
-
-// The stamp: 48 bits of the capture time in microseconds, as 16 x 16 blocks (black 0, white 1) in
-// two rows of 24 at the top left; coarse enough to survive the encoder.
-constexpr int kBlock = 16, kBitsPerRow = 24, kBits = 48;
-
-void DrawStamp(media::IVideoFrameObserver::VideoFrame& frame, std::int64_t stamp) {
-  auto* y = static_cast<std::uint8_t*>(frame.yBuffer);
-  for (int bit = 0; bit < kBits; ++bit) {
-    std::uint8_t value = (stamp >> bit) & 1 ? 235 : 16;
-    int x0 = (bit % kBitsPerRow) * kBlock, y0 = (bit / kBitsPerRow) * kBlock;
-    for (int row = y0; row < y0 + kBlock; ++row)
-      for (int col = x0; col < x0 + kBlock; ++col) y[row * frame.yStride + col] = value;
-  }
-}
-
-std::int64_t ReadStamp(const media::IVideoFrameObserver::VideoFrame& frame) {
-  const auto* y = static_cast<const std::uint8_t*>(frame.yBuffer);
-  std::int64_t stamp = 0;
-  for (int bit = 0; bit < kBits; ++bit) {
-    int x = (bit % kBitsPerRow) * kBlock + kBlock / 2, row = (bit / kBitsPerRow) * kBlock + kBlock / 2;
-    if (y[row * frame.yStride + x] > 128) stamp |= std::int64_t{1} << bit;
-  }
-  return stamp;
-}
-
-class Stamper : public media::IVideoFrameObserver {
- public:
-  bool onCaptureVideoFrame(VideoFrame& frame) override {
-    if (frame.width >= kBitsPerRow * kBlock && frame.height >= 2 * kBlock) DrawStamp(frame, sdk::SteadyMicroseconds());
-    return true;
-  }
-  bool onRenderVideoFrame(unsigned int, VideoFrame& frame) override {
-    std::int64_t age = sdk::SteadyMicroseconds() - ReadStamp(frame);
-    std::lock_guard lock(mutex);
-    if (measuring && age > 0 && age < 5'000'000) latenciesUs.push_back(static_cast<double>(age));
-    return true;
-  }
-  std::mutex mutex;
-  bool measuring = false;
-  std::vector<double> latenciesUs;
-};
 
 struct Participant : rtc::IRtcEngineEventHandler {
   void onJoinChannelSuccess(const char*, rtc::uid_t, int) override { joinedUs = sdk::SteadyMicroseconds(); }
@@ -81,7 +40,7 @@ struct Participant : rtc::IRtcEngineEventHandler {
 void Measure(int count, bool restart) {
   bench::LocalServer server;
   server.start();
-  Stamper stamper;
+  bench::Stamper stamper;
   std::vector<std::unique_ptr<Participant>> participants;
   std::string channel = "bench-" + std::to_string(count);
   for (int i = 0; i < count; ++i) {
@@ -117,18 +76,12 @@ void Measure(int count, bool restart) {
   std::this_thread::sleep_for(std::chrono::seconds(2));
   int janus = server.janusPid();
   double cpu = bench::ProcessCpuSeconds(), janusCpu = bench::OtherProcessCpuSeconds(janus);
-  {
-    std::lock_guard lock(stamper.mutex);
-    stamper.measuring = true;
-  }
+  stamper.start();
   constexpr int kSeconds = 10;
   std::this_thread::sleep_for(std::chrono::seconds(kSeconds));
   std::vector<double> latencies;
-  {
-    std::lock_guard lock(stamper.mutex);
-    stamper.measuring = false;
-    latencies = stamper.latenciesUs;
-  }
+  for (const auto& [uid, shown] : stamper.stop())
+    for (const bench::Stamper::Shown& picture : shown) latencies.push_back(picture.ageUs);
   double perParticipant = (bench::ProcessCpuSeconds() - cpu) / kSeconds / count;
   double janusShare = (bench::OtherProcessCpuSeconds(janus) - janusCpu) / kSeconds;
   std::printf("  glass-to-glass (capture to decoded picture) over %zu pictures: median %.1f ms, p99 %.1f ms\n",

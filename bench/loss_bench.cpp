@@ -1,0 +1,127 @@
+// Calls under random packet loss: two participants in this process through a local channel server,
+// each with the synthetic camera at 640 x 480, 15 fps. For each loss rate (default 0, 2, 5 and 10 %)
+// every UDP packet in the namespace is dropped with that probability (iptables), so both legs of each
+// stream lose packets, for 20 s. Prints per rate, over both streams: the time the video was frozen (a
+// gap between shown pictures over max(3 x the mean interval, mean + 150 ms)), pictures shown per
+// second, and the glass-to-glass latency. Runs as root inside a private network namespace:
+//   server/netns build/bench/loss_bench [percent...]
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "live/live_engine.h"
+#include "local_server.h"
+#include "measure.h"
+#include "stamp.h"
+
+namespace {
+
+using namespace quelvo;
+
+constexpr int kSeconds = 20;
+
+struct Decoded : rtc::IRtcEngineEventHandler {
+  void onFirstRemoteVideoDecoded(rtc::uid_t, int, int, int) override { ++count; }
+  std::atomic<int> count{0};
+};
+
+bool DropUdp(double percent) {
+  if (std::system("iptables -F INPUT") != 0) return false;
+  if (percent <= 0) return true;
+  std::string rule =
+      "iptables -A INPUT -p udp -m statistic --mode random --probability " + std::to_string(percent / 100) + " -j DROP";
+  return std::system(rule.c_str()) == 0;
+}
+
+struct Figures {
+  double frozenSeconds = 0, shownPerSecond = 0;
+  std::vector<double> agesUs;
+};
+
+// One stream's pictures shown between startUs and endUs.
+Figures Summarise(const std::vector<bench::Stamper::Shown>& shown, std::int64_t startUs, std::int64_t endUs) {
+  Figures figures;
+  double seconds = static_cast<double>(endUs - startUs) / 1e6;
+  figures.shownPerSecond = static_cast<double>(shown.size()) / seconds;
+  std::vector<std::int64_t> times{startUs};
+  for (const auto& picture : shown) {
+    times.push_back(picture.atUs);
+    figures.agesUs.push_back(picture.ageUs);
+  }
+  times.push_back(endUs);
+  double meanUs = static_cast<double>(endUs - startUs) / static_cast<double>(std::max<std::size_t>(shown.size(), 1));
+  double frozenAfterUs = std::max(3 * meanUs, meanUs + 150'000);
+  for (std::size_t i = 1; i < times.size(); ++i) {
+    auto gap = static_cast<double>(times[i] - times[i - 1]);
+    if (gap > frozenAfterUs) figures.frozenSeconds += gap / 1e6;
+  }
+  return figures;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!std::getenv("QUELVO_ICE_ADDRESS")) {
+    std::fprintf(stderr, "loss_bench: run it as root inside a private network namespace: server/netns %s\n", argv[0]);
+    return 2;
+  }
+  setenv("PULSE_SERVER", "unix:/nonexistent", 1);  // synthetic microphone and speaker
+  std::vector<double> rates;
+  for (int i = 1; i < argc; ++i) rates.push_back(std::atof(argv[i]));
+  if (rates.empty()) rates = {0, 2, 5, 10};
+  if (!DropUdp(0)) {
+    std::fprintf(stderr, "loss_bench: iptables is needed (scripts/setup installs it)\n");
+    return 2;
+  }
+
+  bench::LocalServer server;
+  server.start();
+  bench::Stamper stamper;
+  Decoded decoded;
+  std::vector<rtc::IRtcEngine*> engines;
+  for (unsigned uid : {201u, 202u}) {
+    auto* engine = new live::LiveEngine();
+    engine->initialize({&decoded, "bench-app"});
+    void* media = nullptr;
+    engine->queryInterface(rtc::QUELVO_IID_MEDIA_ENGINE, &media);
+    static_cast<media::IMediaEngine*>(media)->registerVideoFrameObserver(&stamper);
+    engine->setVideoProfile(rtc::VIDEO_PROFILE_480P, false);
+    engine->startPreview();
+    engine->joinChannel(nullptr, "loss", nullptr, uid);
+    engines.push_back(engine);
+  }
+  if (!bench::WaitUntil([&] { return decoded.count >= 2; }, 30)) std::printf("the two users never saw each other\n");
+
+  for (double rate : rates) {
+    if (!DropUdp(rate)) return 1;
+    std::this_thread::sleep_for(std::chrono::seconds(2));  // the receivers adapt
+    std::int64_t startUs = sdk::SteadyMicroseconds();
+    stamper.start();
+    std::this_thread::sleep_for(std::chrono::seconds(kSeconds));
+    auto shown = stamper.stop();
+    std::int64_t endUs = sdk::SteadyMicroseconds();
+    double frozen = 0, perSecond = 0;
+    std::vector<double> ages;
+    for (unsigned uid : {201u, 202u}) {
+      Figures figures = Summarise(shown[uid], startUs, endUs);
+      frozen += figures.frozenSeconds / 2;
+      perSecond += figures.shownPerSecond / 2;
+      ages.insert(ages.end(), figures.agesUs.begin(), figures.agesUs.end());
+    }
+    std::printf(
+        "%4.1f %% loss: frozen %.1f s of %d s, %.1f pictures shown per second, glass-to-glass median %.1f ms, p99 "
+        "%.1f ms (mean of the two streams)\n",
+        rate, frozen, kSeconds, perSecond, bench::Percentile(ages, 0.5) / 1000, bench::Percentile(ages, 0.99) / 1000);
+    std::fflush(stdout);
+  }
+  DropUdp(0);
+  for (rtc::IRtcEngine* engine : engines) engine->release();
+  server.stop();
+  return 0;
+}

@@ -1,0 +1,85 @@
+// The time stamp the call benchmarks draw into each captured picture and read back from each decoded
+// one: 48 bits of the capture time in microseconds, as 16 x 16 blocks (black 0, white 1) in two rows
+// of 24 at the top left, coarse enough to survive the encoder. A picture whose stamp does not read
+// back as a plausible age newer than the last one (smeared or left over by a lost packet) does not
+// count as shown.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "common/steady_clock.h"
+#include "quelvo/media.h"
+
+namespace bench {
+
+constexpr int kBlock = 16, kBitsPerRow = 24, kBits = 48;
+
+inline void DrawStamp(quelvo::media::IVideoFrameObserver::VideoFrame& frame, std::int64_t stamp) {
+  auto* y = static_cast<std::uint8_t*>(frame.yBuffer);
+  for (int bit = 0; bit < kBits; ++bit) {
+    std::uint8_t value = (stamp >> bit) & 1 ? 235 : 16;
+    int x0 = (bit % kBitsPerRow) * kBlock, y0 = (bit / kBitsPerRow) * kBlock;
+    for (int row = y0; row < y0 + kBlock; ++row)
+      for (int col = x0; col < x0 + kBlock; ++col) y[row * frame.yStride + col] = value;
+  }
+}
+
+inline std::int64_t ReadStamp(const quelvo::media::IVideoFrameObserver::VideoFrame& frame) {
+  const auto* y = static_cast<const std::uint8_t*>(frame.yBuffer);
+  std::int64_t stamp = 0;
+  for (int bit = 0; bit < kBits; ++bit) {
+    int x = (bit % kBitsPerRow) * kBlock + kBlock / 2, row = (bit / kBitsPerRow) * kBlock + kBlock / 2;
+    if (y[row * frame.yStride + x] > 128) stamp |= std::int64_t{1} << bit;
+  }
+  return stamp;
+}
+
+// Stamps what every participant captures and, while measuring, notes each picture shown with a stamp
+// that reads back: when it was shown and its age, per sending user.
+class Stamper : public quelvo::media::IVideoFrameObserver {
+ public:
+  struct Shown {
+    std::int64_t atUs;
+    double ageUs;
+  };
+
+  bool onCaptureVideoFrame(VideoFrame& frame) override {
+    if (frame.width >= kBitsPerRow * kBlock && frame.height >= 2 * kBlock)
+      DrawStamp(frame, quelvo::sdk::SteadyMicroseconds());
+    return true;
+  }
+  bool onRenderVideoFrame(unsigned int uid, VideoFrame& frame) override {
+    std::int64_t now = quelvo::sdk::SteadyMicroseconds(), stamp = ReadStamp(frame), age = now - stamp;
+    std::lock_guard lock(mutex_);
+    // A picture whose stamp is not newer than the last one shown is a stale part of the screen.
+    std::int64_t& newest = newestStamp_[uid];
+    if (measuring_ && age > 0 && age < 5'000'000 && stamp > newest)
+      shown_[uid].push_back({now, static_cast<double>(age)});
+    if (age > 0 && age < 5'000'000) newest = std::max(newest, stamp);
+    return true;
+  }
+
+  void start() {
+    std::lock_guard lock(mutex_);
+    shown_.clear();
+    measuring_ = true;
+  }
+  // Stops measuring; what was shown, per sending user.
+  std::map<unsigned, std::vector<Shown>> stop() {
+    std::lock_guard lock(mutex_);
+    measuring_ = false;
+    return std::move(shown_);
+  }
+
+ private:
+  std::mutex mutex_;
+  bool measuring_ = false;
+  std::map<unsigned, std::vector<Shown>> shown_;
+  std::map<unsigned, std::int64_t> newestStamp_;
+};
+
+}  // namespace bench
