@@ -125,6 +125,8 @@ void Channel::createRoom() {
   json_object_set_boolean_member(create.get(), "notify_joining", TRUE);
   json_object_set_string_member(create.get(), "videocodec", "vp8");
   json_object_set_string_member(create.get(), "audiocodec", "opus");
+  // The server tells every receiver that the audio carries redundancy for lost packets.
+  json_object_set_boolean_member(create.get(), "opus_fec", TRUE);
   roomMessage(publisherHandle_, std::move(create), nullptr, false, [this](JsonObject* data, JsonObject*) {
     std::int64_t error = JsonInt(data, "error_code");
     if (!data || (error && error != kRoomExists))

@@ -5,6 +5,7 @@
 #define GST_USE_UNSTABLE_API
 #include <gst/webrtc/webrtc.h>
 
+#include <algorithm>
 #include <string>
 
 #include "live/media/element_swap.h"
@@ -12,22 +13,32 @@
 #include "live/media/volume_gain.h"
 
 namespace quelvo::live {
+namespace {
+
+constexpr int kKeyFrameSeconds = 2;
+
+}  // namespace
+
 bool Publisher::start(const Settings& settings, AudioTap recorded, WebRtcPeer::ChannelHandlers channel,
                       WebRtcPeer::CandidateHandler onCandidate, WebRtcPeer::SdpHandler offer,
                       WebRtcPeer::ErrorHandler onError) {
   stop();
-  // Low-delay VP8 for a live call: real-time deadline, constant bit rate, a key frame every 2 s at the
-  // latest, resilient to lost packets.
+  // Low-delay VP8 for a live call: real-time deadline, constant bit rate, resilient to lost packets,
+  // key frames at most three times the size of an average frame (a larger one is a burst that a slow
+  // link drops). Opus adds redundancy for the packet before, so that a lost one can be rebuilt.
   std::string description =
       "webrtcbin name=webrtc bundle-policy=max-bundle "
       "appsrc name=video is-live=true format=time do-timestamp=true "
       "! queue max-size-buffers=2 leaky=downstream "
-      "! vp8enc name=encoder deadline=1 cpu-used=8 threads=1 end-usage=cbr keyframe-max-dist=60 error-resilient=1 "
+      "! vp8enc name=encoder deadline=1 cpu-used=8 threads=1 end-usage=cbr error-resilient=1 "
+      "max-intra-bitrate=300 "
       "! rtpvp8pay name=videopay pt=96 "
       "! application/x-rtp,media=video,encoding-name=VP8,payload=96,clock-rate=90000 ! webrtc. "
       "audioconvert name=capture ! audioresample ! audio/x-raw,format=S16LE,rate=48000,channels=1 "
-      "! volume name=gain ! valve name=mute ! opusenc ! rtpopuspay pt=111 "
-      "! application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000 ! webrtc.";
+      "! volume name=gain ! valve name=mute ! opusenc inband-fec=true packet-loss-percentage=10 "
+      "! rtpopuspay pt=111 "
+      "! application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000,useinbandfec=(string)1 "
+      "! webrtc.";
   g_autoptr(GError) error = nullptr;
   GstElement* pipeline = gst_parse_launch(description.c_str(), &error);
   if (!pipeline) {
@@ -44,7 +55,10 @@ bool Publisher::start(const Settings& settings, AudioTap recorded, WebRtcPeer::C
   }
 
   g_autoptr(GstElement) encoder = gst_bin_get_by_name(bin, "encoder");
-  g_object_set(encoder, "target-bitrate", settings.bitrateKbps * 1000, nullptr);
+  // A key frame at least every two seconds, whatever the frame rate: a receiver that lost one is
+  // back soon even when its request for a new one is lost too.
+  g_object_set(encoder, "target-bitrate", settings.bitrateKbps * 1000, "keyframe-max-dist",
+               std::max(settings.fps, 1) * kKeyFrameSeconds, nullptr);
   g_autoptr(GstElement) source = gst_bin_get_by_name(bin, "video");
   g_autoptr(GstCaps) caps = I420Caps(settings.width, settings.height, settings.fps);
   g_object_set(source, "caps", caps, "max-buffers", G_GUINT64_CONSTANT(2), "block", FALSE, nullptr);
@@ -65,12 +79,7 @@ bool Publisher::start(const Settings& settings, AudioTap recorded, WebRtcPeer::C
   bool started = peer_.start(
       pipeline, settings.iceAddress, std::move(channel),
       [this] {
-        // Every transceiver only sends: nothing comes back on the publishing connection.
-        g_autoptr(GArray) transceivers = nullptr;
-        g_signal_emit_by_name(peer_.webrtc(), "get-transceivers", &transceivers);
-        for (guint i = 0; transceivers && i < transceivers->len; ++i)
-          g_object_set(g_array_index(transceivers, GObject*, i), "direction",
-                       GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDONLY, nullptr);
+        prepareTransceivers();
         g_signal_connect(peer_.webrtc(), "on-negotiation-needed", G_CALLBACK(OnNegotiationNeeded), this);
         peer_.openDataChannel("quelvo");
       },
@@ -106,6 +115,27 @@ void Publisher::OnNegotiationNeeded(GstElement*, gpointer data) {
     auto* self = static_cast<Publisher*>(data);
     self->peer_.onControl([self] { self->peer_.createOffer(self->offer_); });
   });
+}
+
+void Publisher::prepareTransceivers() {
+  // Every transceiver only sends: nothing comes back on the publishing connection. Lost video packets
+  // are sent again when the server asks (the offer carries NACK and a resend stream); lost audio is
+  // rebuilt from Opus's redundancy instead. A stream's kind is what its input carries.
+  GstIterator* pads = gst_element_iterate_sink_pads(peer_.webrtc());
+  GValue item = G_VALUE_INIT;
+  while (gst_iterator_next(pads, &item) == GST_ITERATOR_OK) {
+    auto* pad = GST_PAD(g_value_get_object(&item));
+    g_autoptr(GObject) transceiver = nullptr;
+    g_object_get(pad, "transceiver", &transceiver, nullptr);
+    g_autoptr(GstCaps) caps = gst_pad_peer_query_caps(pad, nullptr);
+    const GstStructure* input = caps && !gst_caps_is_empty(caps) ? gst_caps_get_structure(caps, 0) : nullptr;
+    bool video = input && g_strcmp0(gst_structure_get_string(input, "media"), "video") == 0;
+    if (transceiver)
+      g_object_set(transceiver, "direction", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDONLY, "do-nack", video, nullptr);
+    g_value_reset(&item);
+  }
+  g_value_unset(&item);
+  gst_iterator_free(pads);
 }
 
 GstPadProbeReturn Publisher::CountVideo(GstPad*, GstPadProbeInfo* info, gpointer data) {

@@ -49,6 +49,7 @@ class Publisher {
 
  private:
   static void OnNegotiationNeeded(GstElement*, gpointer self);
+  void prepareTransceivers();
   static GstPadProbeReturn CountVideo(GstPad*, GstPadProbeInfo* info, gpointer self);
 
   WebRtcPeer peer_;

@@ -22,9 +22,10 @@ bool Subscriber::start(const std::string& offer, const std::string& iceAddress, 
   muted_ = muted;
   GstElement* pipeline = gst_pipeline_new("subscriber");
   GstElement* webrtc = gst_element_factory_make("webrtcbin", "webrtc");
-  // A short jitter buffer: the call is interactive, and the server is near.
   gst_util_set_object_arg(G_OBJECT(webrtc), "bundle-policy", "max-bundle");
-  g_object_set(webrtc, "latency", 60u, nullptr);
+  // The jitter buffers start short (the call is interactive) and follow the link from there.
+  g_object_set(webrtc, "latency", static_cast<guint>(LatencyController::kMinMs), nullptr);
+  jitter_.attach(webrtc);
   gst_bin_add(GST_BIN(pipeline), webrtc);
   g_signal_connect(webrtc, "pad-added", G_CALLBACK(OnPadAdded), this);
   if (!peer_.start(pipeline, iceAddress, handlers_.channel, nullptr, handlers_.candidate, handlers_.error))
@@ -35,12 +36,19 @@ bool Subscriber::start(const std::string& offer, const std::string& iceAddress, 
     peer_.openDataChannel("quelvo");
     peer_.createAnswer(answer);
   });
+  jitterTimer_ = loop_.every(1000, [this] {
+    jitter_.adjust();
+    return true;
+  });
   return true;
 }
 
 void Subscriber::stop() {
   // The handlers connected here carry this subscriber, not its peer: the peer cannot find them.
   if (peer_.webrtc()) g_signal_handlers_disconnect_by_data(peer_.webrtc(), this);
+  if (jitterTimer_) loop_.cancel(jitterTimer_);
+  jitterTimer_ = 0;
+  jitter_.detach();
   peer_.stop();
   std::lock_guard lock(speakerMutex_);
   if (speaker_) gst_object_unref(speaker_);
@@ -87,9 +95,14 @@ void Subscriber::addBranch(GstPad* pad, bool video) {
   if (!video) lock.lock();
   if (!video && audioPlaying_) return;  // one audio stream per user
   GstElement* pipeline = peer_.pipeline();
-  const char* description = video ? "rtpvp8depay name=input ! vp8dec ! videoconvert ! video/x-raw,format=I420 "
+  // After a lost video packet the depayloader asks the sender for a key frame, so that the damage does
+  // not last; lost audio is rebuilt from the next packet's redundancy where the sender added it, or
+  // concealed.
+  const char* description = video ? "rtpvp8depay name=input request-keyframe=true ! vp8dec "
+                                    "! videoconvert ! video/x-raw,format=I420 "
                                     "! appsink name=frames emit-signals=true max-buffers=1 drop=true sync=false"
-                                  : "rtpopusdepay name=input ! opusdec ! audioconvert ! audioresample ! "
+                                  : "rtpopusdepay name=input ! opusdec plc=true use-inband-fec=true "
+                                    "! audioconvert ! audioresample ! "
                                     "audio/x-raw,format=S16LE,rate=48000,channels=2 "
                                     "! volume name=playback";
   g_autoptr(GError) error = nullptr;

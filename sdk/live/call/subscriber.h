@@ -12,6 +12,7 @@
 
 #include "live/call/webrtc_peer.h"
 #include "live/media/audio_tap.h"
+#include "live/media/jitter_tuner.h"
 #include "quelvo/media.h"
 
 namespace quelvo::live {
@@ -28,7 +29,7 @@ class Subscriber {
     WebRtcPeer::ErrorHandler error;
   };
 
-  Subscriber(ControlLoop& loop, sdk::EngineLog& log, const std::string& name) : peer_(loop, log, name) {}
+  Subscriber(ControlLoop& loop, sdk::EngineLog& log, const std::string& name) : loop_(loop), peer_(loop, log, name) {}
 
   // Answers the server's offer; answer(sdp) follows ("" when none could be made). speaker is taken over.
   bool start(const std::string& offer, const std::string& iceAddress, GstElement* speaker, int volume, bool muted,
@@ -48,6 +49,9 @@ class Subscriber {
   static GstPadProbeReturn CountVideo(GstPad*, GstPadProbeInfo* info, gpointer self);
   void addBranch(GstPad* pad, bool video);
 
+  ControlLoop& loop_;
+  JitterTuner jitter_;  // before the peer: its pipeline, which calls the tuner, goes first
+  unsigned jitterTimer_ = 0;
   WebRtcPeer peer_;
   Handlers handlers_;
   std::mutex speakerMutex_;

@@ -1,0 +1,104 @@
+#include "live/media/jitter_tuner.h"
+
+#include <algorithm>
+
+#include "quelvo/no_throw.h"
+
+namespace quelvo::live {
+namespace {
+
+// Retransmissions need one round trip; before the first has come back, assume a near server.
+constexpr double kAssumedRttMs = 20;
+// What the sender needs to notice a request and resend, on top of the round trip.
+constexpr double kResendMarginMs = 20;
+// Above this share of lost packets a retransmission is often lost too: leave room for a second one.
+constexpr double kHeavyLoss = 0.05;
+constexpr guint64 kReportIntervalNs = 100 * GST_MSECOND;
+
+std::uint64_t Since(std::uint64_t now, std::uint64_t before) { return now >= before ? now - before : 0; }
+
+std::uint64_t Count(const GstStructure* stats, const char* field) {
+  guint64 value = 0;
+  gst_structure_get_uint64(stats, field, &value);
+  return value;
+}
+
+double Milliseconds(const GstStructure* stats, const char* field) {
+  return static_cast<double>(Count(stats, field)) / 1e6;
+}
+
+}  // namespace
+
+int LatencyController::update(const JitterCounts& counts) {
+  std::uint64_t pushed = Since(counts.pushed, previous_.pushed);
+  std::uint64_t missed =
+      Since(counts.lost, previous_.lost) + Since(counts.retransmissionRequests, previous_.retransmissionRequests);
+  previous_ = counts;
+  if (missed > 0) {
+    secondsSinceLoss_ = 0;
+    lossRate_ = static_cast<double>(missed) / static_cast<double>(std::max<std::uint64_t>(pushed + missed, 1));
+  } else if (secondsSinceLoss_ < kLossMemorySeconds) {
+    ++secondsSinceLoss_;
+  }
+
+  double needed = kMinMs + 3 * counts.jitterMs;
+  if (secondsSinceLoss_ < kLossMemorySeconds) {
+    double rtt = counts.retransmissionRttMs > 0 ? counts.retransmissionRttMs : kAssumedRttMs;
+    int rounds = lossRate_ > kHeavyLoss ? 2 : 1;
+    needed += rounds * (rtt + kResendMarginMs);
+  }
+  int target = std::clamp(static_cast<int>(needed), kMinMs, kMaxMs);
+  latencyMs_ = target >= latencyMs_ ? target : std::max(target, latencyMs_ - kShrinkMsPerSecond);
+  return latencyMs_;
+}
+
+void JitterTuner::attach(GstElement* webrtc) {
+  detach();
+  std::lock_guard lock(mutex_);
+  rtpbin_ = gst_bin_get_by_name(GST_BIN(webrtc), "rtpbin");
+  if (rtpbin_) g_signal_connect(rtpbin_, "new-jitterbuffer", G_CALLBACK(OnNewJitterBuffer), this);
+}
+
+void JitterTuner::detach() {
+  std::lock_guard lock(mutex_);
+  if (rtpbin_) {
+    g_signal_handlers_disconnect_by_data(rtpbin_, this);
+    gst_object_unref(rtpbin_);
+    rtpbin_ = nullptr;
+  }
+  for (Tuned& tuned : buffers_) gst_object_unref(tuned.buffer);
+  buffers_.clear();
+}
+
+void JitterTuner::OnNewJitterBuffer(GstElement* rtpbin, GstElement* buffer, guint session, guint, gpointer data) {
+  util::NoThrow("a new jitter buffer", [&] {
+    auto* self = static_cast<JitterTuner*>(data);
+    // A request for a lost packet waits for the next regular report, and only one may go early in
+    // between; with the default five seconds between reports nearly every request expires unsent.
+    GObject* internal = nullptr;
+    g_signal_emit_by_name(rtpbin, "get-internal-session", session, &internal);
+    if (internal) {
+      g_object_set(internal, "rtcp-min-interval", kReportIntervalNs, nullptr);
+      g_object_unref(internal);
+    }
+    std::lock_guard lock(self->mutex_);
+    self->buffers_.push_back({GST_ELEMENT(gst_object_ref(buffer)), LatencyController()});
+  });
+}
+
+void JitterTuner::adjust() {
+  std::lock_guard lock(mutex_);
+  for (Tuned& tuned : buffers_) {
+    GstStructure* stats = nullptr;
+    g_object_get(tuned.buffer, "stats", &stats, nullptr);
+    if (!stats) continue;
+    JitterCounts counts{Count(stats, "num-pushed"), Count(stats, "num-lost"), Count(stats, "rtx-count"),
+                        Milliseconds(stats, "avg-jitter"), Milliseconds(stats, "rtx-rtt")};
+    gst_structure_free(stats);
+    int before = tuned.controller.latencyMs();
+    int after = tuned.controller.update(counts);
+    if (after != before) g_object_set(tuned.buffer, "latency", static_cast<guint>(after), nullptr);
+  }
+}
+
+}  // namespace quelvo::live

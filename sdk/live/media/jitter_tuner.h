@@ -1,0 +1,68 @@
+// The receive jitter buffers' latency, set from what the link does: small on a clean link, room for
+// the measured jitter, and room for retransmissions to arrive while packets are being lost.
+// GStreamer's jitter buffer keeps whatever latency it is given; the adaptation is ours.
+#pragma once
+
+#include <gst/gst.h>
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+namespace quelvo::live {
+
+// What one jitter buffer has counted since it started (its "stats").
+struct JitterCounts {
+  std::uint64_t pushed = 0, lost = 0, retransmissionRequests = 0;
+  double jitterMs = 0;             // mean arrival jitter
+  double retransmissionRttMs = 0;  // 0 until a retransmission came back
+};
+
+// Decides the latency of one jitter buffer, once a second, from its counts.
+class LatencyController {
+ public:
+  static constexpr int kMinMs = 40, kMaxMs = 400;
+  // How long the room for retransmissions is kept after the last loss.
+  static constexpr int kLossMemorySeconds = 10;
+  // How fast the latency comes down again when the link has calmed (it goes up at once).
+  static constexpr int kShrinkMsPerSecond = 20;
+
+  // The counts one second after the previous call; returns the latency to use.
+  int update(const JitterCounts& counts);
+  int latencyMs() const { return latencyMs_; }
+
+ private:
+  JitterCounts previous_;
+  int secondsSinceLoss_ = kLossMemorySeconds;
+  double lossRate_ = 0;  // of the last lossy second
+  int latencyMs_ = kMinMs;
+};
+
+// Watches the jitter buffers a webrtcbin makes and retunes each of them on every adjust(). Their
+// sessions send reports every 100 ms at most, so that a request for a key frame leaves at once.
+class JitterTuner {
+ public:
+  JitterTuner() = default;
+  ~JitterTuner() { detach(); }
+  JitterTuner(const JitterTuner&) = delete;
+  JitterTuner& operator=(const JitterTuner&) = delete;
+
+  // Before the webrtcbin makes its streams.
+  void attach(GstElement* webrtc);
+  void detach();
+  // Reads every jitter buffer's counts and sets its latency.
+  void adjust();
+
+ private:
+  struct Tuned {
+    GstElement* buffer;
+    LatencyController controller;
+  };
+  static void OnNewJitterBuffer(GstElement* rtpbin, GstElement* buffer, guint session, guint ssrc, gpointer self);
+
+  std::mutex mutex_;
+  GstElement* rtpbin_ = nullptr;
+  std::vector<Tuned> buffers_;
+};
+
+}  // namespace quelvo::live

@@ -1,0 +1,81 @@
+// The receive latency follows the link: small when it is clean, room for jitter, and room for a
+// retransmission to come back while packets are being lost, for a while after the last loss.
+#include "live/media/jitter_tuner.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using quelvo::live::JitterCounts;
+using quelvo::live::LatencyController;
+
+// Feeds one second after another: each second pushes `pushed` packets and misses `missed`.
+class Link {
+ public:
+  int second(std::uint64_t pushed, std::uint64_t missed = 0, double jitterMs = 0, double rttMs = 0) {
+    counts_.pushed += pushed;
+    counts_.lost += missed;
+    counts_.jitterMs = jitterMs;
+    counts_.retransmissionRttMs = rttMs;
+    return controller_.update(counts_);
+  }
+
+ private:
+  JitterCounts counts_;
+  LatencyController controller_;
+};
+
+TEST(LatencyControllerTest, AClearLinkKeepsTheLatencyAtItsFloor) {
+  Link link;
+  for (int i = 0; i < 30; ++i) EXPECT_EQ(link.second(100), LatencyController::kMinMs) << i;
+}
+
+TEST(LatencyControllerTest, TheLatencyMakesRoomForWhatTheLinkDoes) {
+  struct Case {
+    const char* link;
+    std::uint64_t missed;
+    double jitterMs, rttMs;
+    int expectedMs;
+  } cases[] = {
+      {"jitter only: three times the jitter", 0, 20, 0, 40 + 60},
+      {"a loss before any retransmission came back: an assumed near server", 1, 0, 0, 40 + 20 + 20},
+      {"a loss with a measured round trip", 1, 0, 50, 40 + 50 + 20},
+      {"heavy loss: room for a second retransmission", 10, 0, 50, 40 + 2 * (50 + 20)},
+      {"never beyond the ceiling", 0, 500, 0, LatencyController::kMaxMs},
+  };
+  for (const Case& c : cases) {
+    Link link;
+    EXPECT_EQ(link.second(100, c.missed, c.jitterMs, c.rttMs), c.expectedMs) << c.link;
+  }
+}
+
+TEST(LatencyControllerTest, AfterTheLastLossTheRoomIsKeptForAWhileThenGivenBackSlowly) {
+  Link link;
+  int raised = link.second(100, 10, 0, 100);
+  EXPECT_EQ(raised, 40 + 2 * (100 + 20));
+  for (int i = 1; i < LatencyController::kLossMemorySeconds; ++i)
+    EXPECT_EQ(link.second(100, 0, 0, 100), raised) << "still held " << i << " s after the loss";
+  int previous = raised;
+  while (previous > LatencyController::kMinMs) {
+    int now = link.second(100, 0, 0, 100);
+    EXPECT_EQ(now, std::max(previous - LatencyController::kShrinkMsPerSecond, LatencyController::kMinMs));
+    previous = now;
+  }
+  EXPECT_EQ(link.second(100), LatencyController::kMinMs);
+}
+
+TEST(LatencyControllerTest, ANewLossRaisesTheLatencyAtOnceEvenWhileItComesDown) {
+  Link link;
+  link.second(100, 10, 0, 100);
+  for (int i = 0; i < LatencyController::kLossMemorySeconds + 3; ++i) link.second(100);
+  EXPECT_EQ(link.second(100, 10, 0, 100), 40 + 2 * (100 + 20));
+}
+
+TEST(LatencyControllerTest, CountsThatStartAgainAreNoLoss) {
+  LatencyController controller;
+  controller.update({1000, 50, 50, 0, 0});
+  for (int i = 0; i < 40; ++i) controller.update({1000, 50, 50, 0, 0});
+  EXPECT_EQ(controller.update({10, 0, 0, 0, 0}), LatencyController::kMinMs) << "a restarted buffer's counts are lower";
+}
+
+}  // namespace
