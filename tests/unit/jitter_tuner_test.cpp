@@ -9,6 +9,11 @@ namespace {
 using quelvo::live::JitterCounts;
 using quelvo::live::LatencyController;
 
+// The room one resend takes after a round trip of rttMs.
+constexpr int Resend(int rttMs) {
+  return rttMs + LatencyController::kReportIntervalMs + LatencyController::kResendMarginMs;
+}
+
 // Feeds one second after another: each second pushes `pushed` packets and misses `missed`.
 class Link {
  public:
@@ -38,9 +43,10 @@ TEST(LatencyControllerTest, TheLatencyMakesRoomForWhatTheLinkDoes) {
     int expectedMs;
   } cases[] = {
       {"jitter only: three times the jitter", 0, 20, 0, 40 + 60},
-      {"a loss before any retransmission came back: an assumed near server", 1, 0, 0, 40 + 20 + 20},
-      {"a loss with a measured round trip", 1, 0, 50, 40 + 50 + 20},
-      {"heavy loss: room for a second retransmission", 10, 0, 50, 40 + 2 * (50 + 20)},
+      {"a loss before any retransmission came back: an assumed near server", 1, 0, 0,
+       40 + Resend(LatencyController::kAssumedRttMs)},
+      {"a loss with a measured round trip", 1, 0, 50, 40 + Resend(50)},
+      {"heavy loss: room for a second retransmission", 10, 0, 50, 40 + 2 * Resend(50)},
       {"never beyond the ceiling", 0, 500, 0, LatencyController::kMaxMs},
   };
   for (const Case& c : cases) {
@@ -51,13 +57,13 @@ TEST(LatencyControllerTest, TheLatencyMakesRoomForWhatTheLinkDoes) {
 
 TEST(LatencyControllerTest, AfterTheLastLossTheRoomIsKeptForAWhileThenGivenBackSlowly) {
   Link link;
-  int raised = link.second(100, 10, 0, 100);
-  EXPECT_EQ(raised, 40 + 2 * (100 + 20));
+  int raised = link.second(100, 10, 0, 50);
+  EXPECT_EQ(raised, 40 + 2 * Resend(50));
   for (int i = 1; i < LatencyController::kLossMemorySeconds; ++i)
-    EXPECT_EQ(link.second(100, 0, 0, 100), raised) << "still held " << i << " s after the loss";
+    EXPECT_EQ(link.second(100, 0, 0, 50), raised) << "still held " << i << " s after the loss";
   int previous = raised;
   while (previous > LatencyController::kMinMs) {
-    int now = link.second(100, 0, 0, 100);
+    int now = link.second(100, 0, 0, 50);
     EXPECT_EQ(now, std::max(previous - LatencyController::kShrinkMsPerSecond, LatencyController::kMinMs));
     previous = now;
   }
@@ -66,9 +72,9 @@ TEST(LatencyControllerTest, AfterTheLastLossTheRoomIsKeptForAWhileThenGivenBackS
 
 TEST(LatencyControllerTest, ANewLossRaisesTheLatencyAtOnceEvenWhileItComesDown) {
   Link link;
-  link.second(100, 10, 0, 100);
+  link.second(100, 10, 0, 50);
   for (int i = 0; i < LatencyController::kLossMemorySeconds + 3; ++i) link.second(100);
-  EXPECT_EQ(link.second(100, 10, 0, 100), 40 + 2 * (100 + 20));
+  EXPECT_EQ(link.second(100, 10, 0, 50), 40 + 2 * Resend(50));
 }
 
 TEST(LatencyControllerTest, CountsThatStartAgainAreNoLoss) {

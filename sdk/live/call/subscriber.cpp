@@ -3,8 +3,11 @@
 #include "quelvo/no_throw.h"
 
 #define GST_USE_UNSTABLE_API
+#include <gst/sdp/sdp.h>
 #include <gst/webrtc/webrtc.h>
 
+#include <cstdlib>
+#include <set>
 #include <utility>
 
 #include "live/media/element_swap.h"
@@ -12,6 +15,34 @@
 #include "live/media/volume_gain.h"
 
 namespace quelvo::live {
+namespace {
+
+// The video in the server's offer: which media lines carry it, and its streams' SSRCs (the picture's
+// and its resend stream's).
+struct OfferedVideo {
+  std::vector<bool> lines;
+  std::set<guint> ssrcs;
+};
+
+OfferedVideo FindVideo(const std::string& sdp) {
+  OfferedVideo video;
+  GstSDPMessage* message = nullptr;
+  if (gst_sdp_message_new_from_text(sdp.c_str(), &message) != GST_SDP_OK || !message) return video;
+  for (guint i = 0; i < gst_sdp_message_medias_len(message); ++i) {
+    const GstSDPMedia* media = gst_sdp_message_get_media(message, i);
+    bool isVideo = g_strcmp0(gst_sdp_media_get_media(media), "video") == 0;
+    video.lines.push_back(isVideo);
+    for (guint j = 0; isVideo && j < gst_sdp_media_attributes_len(media); ++j) {
+      const GstSDPAttribute* attribute = gst_sdp_media_get_attribute(media, j);
+      if (g_strcmp0(attribute->key, "ssrc") == 0 && attribute->value)
+        video.ssrcs.insert(static_cast<guint>(std::strtoul(attribute->value, nullptr, 10)));
+    }
+  }
+  gst_sdp_message_free(message);
+  return video;
+}
+
+}  // namespace
 
 bool Subscriber::start(const std::string& offer, const std::string& iceAddress, GstElement* speaker, int volume,
                        bool muted, Handlers handlers, WebRtcPeer::SdpHandler answer) {
@@ -25,9 +56,14 @@ bool Subscriber::start(const std::string& offer, const std::string& iceAddress, 
   gst_util_set_object_arg(G_OBJECT(webrtc), "bundle-policy", "max-bundle");
   // The jitter buffers start short (the call is interactive) and follow the link from there.
   g_object_set(webrtc, "latency", static_cast<guint>(LatencyController::kMinMs), nullptr);
-  jitter_.attach(webrtc);
+  // Lost video packets are asked for again: the answer offers NACK for video, and the video's jitter
+  // buffer sends the requests. The server resends no audio: lost audio is rebuilt or concealed.
+  OfferedVideo video = FindVideo(offer);
+  videoLines_ = video.lines;
+  jitter_.attach(webrtc, video.ssrcs);
   gst_bin_add(GST_BIN(pipeline), webrtc);
   g_signal_connect(webrtc, "pad-added", G_CALLBACK(OnPadAdded), this);
+  g_signal_connect(webrtc, "on-new-transceiver", G_CALLBACK(OnNewTransceiver), this);
   if (!peer_.start(pipeline, iceAddress, handlers_.channel, nullptr, handlers_.candidate, handlers_.error))
     return false;
   peer_.setRemote("offer", offer, [this, answer](bool ok) {
@@ -86,6 +122,16 @@ void Subscriber::OnPadAdded(GstElement*, GstPad* pad, gpointer data) {
     GstWebRTCKind kind = GST_WEBRTC_KIND_UNKNOWN;
     g_object_get(transceiver, "kind", &kind, nullptr);
     if (kind != GST_WEBRTC_KIND_UNKNOWN) static_cast<Subscriber*>(data)->addBranch(pad, kind == GST_WEBRTC_KIND_VIDEO);
+  });
+}
+
+void Subscriber::OnNewTransceiver(GstElement*, GObject* transceiver, gpointer data) {
+  util::NoThrow("a new received stream", [&] {
+    // A new transceiver does not know its kind yet; its media line does.
+    auto* self = static_cast<Subscriber*>(data);
+    guint line = G_MAXUINT;
+    g_object_get(transceiver, "mlineindex", &line, nullptr);
+    g_object_set(transceiver, "do-nack", line < self->videoLines_.size() && self->videoLines_[line], nullptr);
   });
 }
 

@@ -47,11 +47,13 @@ class Subscriber {
   static void OnPadAdded(GstElement* webrtc, GstPad* pad, gpointer self);
   static GstFlowReturn OnSample(GstElement* sink, gpointer self);
   static GstPadProbeReturn CountVideo(GstPad*, GstPadProbeInfo* info, gpointer self);
+  static void OnNewTransceiver(GstElement* webrtc, GObject* transceiver, gpointer self);
   void addBranch(GstPad* pad, bool video);
 
   ControlLoop& loop_;
   JitterTuner jitter_;  // before the peer: its pipeline, which calls the tuner, goes first
   unsigned jitterTimer_ = 0;
+  std::vector<bool> videoLines_;  // of the server's offer
   WebRtcPeer peer_;
   Handlers handlers_;
   std::mutex speakerMutex_;

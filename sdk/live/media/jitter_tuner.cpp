@@ -1,19 +1,17 @@
 #include "live/media/jitter_tuner.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "quelvo/no_throw.h"
 
 namespace quelvo::live {
 namespace {
 
-// Retransmissions need one round trip; before the first has come back, assume a near server.
-constexpr double kAssumedRttMs = 20;
-// What the sender needs to notice a request and resend, on top of the round trip.
-constexpr double kResendMarginMs = 20;
 // Above this share of lost packets a retransmission is often lost too: leave room for a second one.
 constexpr double kHeavyLoss = 0.05;
-constexpr guint64 kReportIntervalNs = 100 * GST_MSECOND;
+constexpr guint64 kReportIntervalNs = LatencyController::kReportIntervalMs * GST_MSECOND;
+constexpr int kReportBytesPerSecond = 20000;
 
 std::uint64_t Since(std::uint64_t now, std::uint64_t before) { return now >= before ? now - before : 0; }
 
@@ -44,17 +42,19 @@ int LatencyController::update(const JitterCounts& counts) {
   double needed = kMinMs + 3 * counts.jitterMs;
   if (secondsSinceLoss_ < kLossMemorySeconds) {
     double rtt = counts.retransmissionRttMs > 0 ? counts.retransmissionRttMs : kAssumedRttMs;
+    // Each request waits for the next report, then the sender needs a moment to resend.
     int rounds = lossRate_ > kHeavyLoss ? 2 : 1;
-    needed += rounds * (rtt + kResendMarginMs);
+    needed += rounds * (rtt + kReportIntervalMs + kResendMarginMs);
   }
   int target = std::clamp(static_cast<int>(needed), kMinMs, kMaxMs);
   latencyMs_ = target >= latencyMs_ ? target : std::max(target, latencyMs_ - kShrinkMsPerSecond);
   return latencyMs_;
 }
 
-void JitterTuner::attach(GstElement* webrtc) {
+void JitterTuner::attach(GstElement* webrtc, std::set<guint> resent) {
   detach();
   std::lock_guard lock(mutex_);
+  resent_ = std::move(resent);
   rtpbin_ = gst_bin_get_by_name(GST_BIN(webrtc), "rtpbin");
   if (rtpbin_) g_signal_connect(rtpbin_, "new-jitterbuffer", G_CALLBACK(OnNewJitterBuffer), this);
 }
@@ -70,18 +70,23 @@ void JitterTuner::detach() {
   buffers_.clear();
 }
 
-void JitterTuner::OnNewJitterBuffer(GstElement* rtpbin, GstElement* buffer, guint session, guint, gpointer data) {
+void JitterTuner::OnNewJitterBuffer(GstElement* rtpbin, GstElement* buffer, guint session, guint ssrc, gpointer data) {
   util::NoThrow("a new jitter buffer", [&] {
     auto* self = static_cast<JitterTuner*>(data);
-    // A request for a lost packet waits for the next regular report, and only one may go early in
-    // between; with the default five seconds between reports nearly every request expires unsent.
+    // A request for a lost packet or a key frame waits for the next regular report (only one may go
+    // early in between). Reports went every 0.3 to 5 s, and nearly every request expired unsent: they
+    // now go every 100 ms, with the report bandwidth that this takes.
     GObject* internal = nullptr;
     g_signal_emit_by_name(rtpbin, "get-internal-session", session, &internal);
     if (internal) {
-      g_object_set(internal, "rtcp-min-interval", kReportIntervalNs, nullptr);
+      g_object_set(internal, "rtcp-min-interval", kReportIntervalNs, "rtcp-rr-bandwidth", kReportBytesPerSecond,
+                   "rtcp-rs-bandwidth", kReportBytesPerSecond, nullptr);
       g_object_unref(internal);
     }
     std::lock_guard lock(self->mutex_);
+    // Decided here: webrtcbin left the video's buffer without resend requests when only the video
+    // asked for them (audio and video share one bundled session).
+    g_object_set(buffer, "do-retransmission", self->resent_.count(ssrc) > 0, nullptr);
     self->buffers_.push_back({GST_ELEMENT(gst_object_ref(buffer)), LatencyController()});
   });
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <set>
 #include <vector>
 
 namespace quelvo::live {
@@ -26,6 +27,9 @@ class LatencyController {
   static constexpr int kLossMemorySeconds = 10;
   // How fast the latency comes down again when the link has calmed (it goes up at once).
   static constexpr int kShrinkMsPerSecond = 20;
+  // A resend takes a round trip (assumed short until one has been measured), the wait for the next
+  // report that carries the request, and a margin for the sender.
+  static constexpr int kAssumedRttMs = 20, kReportIntervalMs = 100, kResendMarginMs = 20;
 
   // The counts one second after the previous call; returns the latency to use.
   int update(const JitterCounts& counts);
@@ -47,8 +51,9 @@ class JitterTuner {
   JitterTuner(const JitterTuner&) = delete;
   JitterTuner& operator=(const JitterTuner&) = delete;
 
-  // Before the webrtcbin makes its streams.
-  void attach(GstElement* webrtc);
+  // Before the webrtcbin makes its streams. Lost packets of the streams in resent (SSRCs) are asked
+  // for again.
+  void attach(GstElement* webrtc, std::set<guint> resent);
   void detach();
   // Reads every jitter buffer's counts and sets its latency.
   void adjust();
@@ -62,6 +67,7 @@ class JitterTuner {
 
   std::mutex mutex_;
   GstElement* rtpbin_ = nullptr;
+  std::set<guint> resent_;
   std::vector<Tuned> buffers_;
 };
 
