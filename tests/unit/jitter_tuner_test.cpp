@@ -55,6 +55,12 @@ TEST(LatencyControllerTest, TheLatencyMakesRoomForWhatTheLinkDoes) {
   }
 }
 
+TEST(LatencyControllerTest, ABufferThatAsksForNoResendsMakesRoomOnlyForJitter) {
+  LatencyController audio(false);
+  EXPECT_EQ(audio.update({100, 10, 0, 0, 0}), LatencyController::kMinMs);
+  EXPECT_EQ(audio.update({200, 20, 0, 10, 0}), LatencyController::kMinMs + 30);
+}
+
 TEST(LatencyControllerTest, AfterTheLastLossTheRoomIsKeptForAWhileThenGivenBackSlowly) {
   Link link;
   int raised = link.second(100, 10, 0, 50);

@@ -40,7 +40,7 @@ int LatencyController::update(const JitterCounts& counts) {
   }
 
   double needed = kMinMs + 3 * counts.jitterMs;
-  if (secondsSinceLoss_ < kLossMemorySeconds) {
+  if (resends_ && secondsSinceLoss_ < kLossMemorySeconds) {
     double rtt = counts.retransmissionRttMs > 0 ? counts.retransmissionRttMs : kAssumedRttMs;
     // Each request waits for the next report, then the sender needs a moment to resend.
     int rounds = lossRate_ > kHeavyLoss ? 2 : 1;
@@ -86,8 +86,9 @@ void JitterTuner::OnNewJitterBuffer(GstElement* rtpbin, GstElement* buffer, guin
     std::lock_guard lock(self->mutex_);
     // Decided here: webrtcbin left the video's buffer without resend requests when only the video
     // asked for them (audio and video share one bundled session).
-    g_object_set(buffer, "do-retransmission", self->resent_.count(ssrc) > 0, nullptr);
-    self->buffers_.push_back({GST_ELEMENT(gst_object_ref(buffer)), LatencyController()});
+    bool resent = self->resent_.count(ssrc) > 0;
+    g_object_set(buffer, "do-retransmission", resent, nullptr);
+    self->buffers_.push_back({GST_ELEMENT(gst_object_ref(buffer)), LatencyController(resent)});
   });
 }
 

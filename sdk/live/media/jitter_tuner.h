@@ -31,11 +31,14 @@ class LatencyController {
   // report that carries the request, and a margin for the sender.
   static constexpr int kAssumedRttMs = 20, kReportIntervalMs = 100, kResendMarginMs = 20;
 
+  // resends: whether this buffer asks for lost packets (audio is not resent: its losses need no room).
+  explicit LatencyController(bool resends = true) : resends_(resends) {}
   // The counts one second after the previous call; returns the latency to use.
   int update(const JitterCounts& counts);
   int latencyMs() const { return latencyMs_; }
 
  private:
+  bool resends_;
   JitterCounts previous_;
   int secondsSinceLoss_ = kLossMemorySeconds;
   double lossRate_ = 0;  // of the last lossy second
