@@ -333,8 +333,14 @@ TEST(RelayConcurrencyTest, RecordsSurviveTargetChangesFromManyThreads) {
   }
   for (auto& thread : threads) thread.join();
   testing_support::pumpEvents();
-  EXPECT_GT(delivered.load(), 0);
   EXPECT_LE(delivered.load(), kThreads * kEach);
+  // On a fast machine every record may have gone to the destroyed window or to none: whether any was
+  // delivered is chance. After the churn, relaying still works.
+  int before = delivered.load();
+  handler.SetMsgReceiver(first.GetSafeHwnd());
+  std::thread([&] { handler.onStreamMessage(1, 1, "payload", 7); }).join();
+  testing_support::pumpEvents();
+  EXPECT_EQ(delivered.load(), before + 1);
 }
 
 }  // namespace
