@@ -115,11 +115,10 @@ void Measure(int count, bool restart) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!std::getenv("QUELVO_ICE_ADDRESS")) {
+  if (!bench::PrepareCallBenchmark()) {
     std::fprintf(stderr, "channel_bench: run it inside a private network namespace: server/netns %s\n", argv[0]);
     return 2;
   }
-  setenv("PULSE_SERVER", "unix:/nonexistent", 1);  // synthetic microphone and speaker
   std::vector<int> counts;
   for (int i = 1; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
   if (counts.empty()) counts = {2, 5};

@@ -170,12 +170,11 @@ int Long(int minutes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!std::getenv("QUELVO_ICE_ADDRESS") || argc < 2) {
+  if (argc < 2 || !bench::PrepareCallBenchmark()) {
     std::fprintf(stderr, "usage (inside a private network namespace): server/netns %s restarts|churn|long [N...]\n",
                  argv[0]);
     return 2;
   }
-  setenv("PULSE_SERVER", "unix:/nonexistent", 1);  // synthetic microphone and speaker
   auto number = [&](int index, int otherwise) { return argc > index ? std::atoi(argv[index]) : otherwise; };
   int status = 2;
   if (std::strcmp(argv[1], "restarts") == 0) status = Restarts(number(2, 100));

@@ -58,6 +58,14 @@ class LocalServer {
   pid_t pid_ = -1;
 };
 
+// Call benchmarks run inside a private network namespace (server/netns), with the synthetic microphone
+// and speaker. False when they are not inside one.
+inline bool PrepareCallBenchmark() {
+  if (!std::getenv("QUELVO_ICE_ADDRESS")) return false;
+  setenv("PULSE_SERVER", "unix:/nonexistent", 1);
+  return true;
+}
+
 inline bool WaitUntil(const std::function<bool()>& done, int seconds) {
   for (int i = 0; i < seconds * 100 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   return done();

@@ -67,11 +67,10 @@ Figures Summarise(const std::vector<bench::Stamper::Shown>& shown, std::int64_t 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!std::getenv("QUELVO_ICE_ADDRESS")) {
+  if (!bench::PrepareCallBenchmark()) {
     std::fprintf(stderr, "loss_bench: run it as root inside a private network namespace: server/netns %s\n", argv[0]);
     return 2;
   }
-  setenv("PULSE_SERVER", "unix:/nonexistent", 1);  // synthetic microphone and speaker
   std::vector<double> rates;
   for (int i = 1; i < argc; ++i) rates.push_back(std::atof(argv[i]));
   if (rates.empty()) rates = {0, 2, 5, 10};
