@@ -121,21 +121,20 @@ void Publisher::prepareTransceivers() {
   // Every transceiver only sends: nothing comes back on the publishing connection. Lost video packets
   // are sent again when the server asks (the offer carries NACK and a resend stream); lost audio is
   // rebuilt from Opus's redundancy instead. A stream's kind is what its input carries.
-  GstIterator* pads = gst_element_iterate_sink_pads(peer_.webrtc());
-  GValue item = G_VALUE_INIT;
-  while (gst_iterator_next(pads, &item) == GST_ITERATOR_OK) {
-    auto* pad = GST_PAD(g_value_get_object(&item));
-    g_autoptr(GObject) transceiver = nullptr;
-    g_object_get(pad, "transceiver", &transceiver, nullptr);
-    g_autoptr(GstCaps) caps = gst_pad_peer_query_caps(pad, nullptr);
-    const GstStructure* input = caps && !gst_caps_is_empty(caps) ? gst_caps_get_structure(caps, 0) : nullptr;
-    bool video = input && g_strcmp0(gst_structure_get_string(input, "media"), "video") == 0;
-    if (transceiver)
-      g_object_set(transceiver, "direction", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDONLY, "do-nack", video, nullptr);
-    g_value_reset(&item);
-  }
-  g_value_unset(&item);
-  gst_iterator_free(pads);
+  gst_element_foreach_sink_pad(
+      peer_.webrtc(),
+      [](GstElement*, GstPad* pad, gpointer) -> gboolean {
+        g_autoptr(GObject) transceiver = nullptr;
+        g_object_get(pad, "transceiver", &transceiver, nullptr);
+        g_autoptr(GstCaps) caps = gst_pad_peer_query_caps(pad, nullptr);
+        const GstStructure* input = caps && !gst_caps_is_empty(caps) ? gst_caps_get_structure(caps, 0) : nullptr;
+        bool video = input && g_strcmp0(gst_structure_get_string(input, "media"), "video") == 0;
+        if (transceiver)
+          g_object_set(transceiver, "direction", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDONLY, "do-nack", video,
+                       nullptr);
+        return TRUE;
+      },
+      nullptr);
 }
 
 GstPadProbeReturn Publisher::CountVideo(GstPad*, GstPadProbeInfo* info, gpointer data) {
