@@ -355,6 +355,37 @@ TEST(PipelineClockTest, AMicrophoneThatGaveTheClockCanBeSwappedOutAndTimeGoesOn)
   loop.runAndWait([&] { pipeline.stop(); });
 }
 
+// A data-channel encoder restarts its streaming thread when a RECONFIGURE event comes in. One that
+// comes from another thread while the pipeline goes to NULL leaves that thread waiting for data after
+// the encoder stopped: here the pad's lock is held so that the thread starts just after the pad went
+// inactive, as it happens in a call. Stopping the pipeline must still end, and end that thread.
+TEST(PipelineStopTest, AStreamingThreadStartedWhileThePipelineStopsIsEnded) {
+  gst_init(nullptr, nullptr);
+  auto loop = std::make_shared<live::ControlLoop>();
+  auto pipeline = std::make_shared<live::WatchedPipeline>();
+  GstElement* description = gst_parse_launch("sctpenc name=encoder ! fakesink", nullptr);
+  ASSERT_NE(description, nullptr);
+  loop->runAndWait([&] { ASSERT_TRUE(pipeline->start(description, loop->context(), nullptr)); });
+  g_autoptr(GstElement) encoder = gst_bin_get_by_name(GST_BIN(pipeline->pipeline()), "encoder");
+  g_autoptr(GstPad) out = gst_element_get_static_pad(encoder, "src");
+  ASSERT_EQ(gst_element_set_state(encoder, GST_STATE_NULL), GST_STATE_CHANGE_SUCCESS);
+  ASSERT_TRUE(gst_pad_set_active(out, TRUE));
+  GST_PAD_STREAM_LOCK(out);
+  ASSERT_TRUE(gst_pad_send_event(out, gst_event_new_reconfigure()));
+  ASSERT_TRUE(gst_pad_set_active(out, FALSE));
+  GST_PAD_STREAM_UNLOCK(out);
+  ASSERT_EQ(gst_pad_get_task_state(out), GST_TASK_STARTED) << "the stray thread runs, as in a call";
+
+  auto stopped = std::make_shared<std::atomic<bool>>(false);
+  // Detached, with what it uses: a stop that never returns must fail the test, not hang it.
+  std::thread([loop, pipeline, stopped] {
+    loop->runAndWait([&] { pipeline->stop(); });
+    *stopped = true;
+  }).detach();
+  ASSERT_TRUE(WaitFor([&] { return stopped->load(); }, 20000)) << "stopping waits for the stray thread";
+  EXPECT_EQ(gst_pad_get_task_state(out), GST_TASK_STOPPED);
+}
+
 TEST(DeviceListTest, ListingDevicesWithoutAnAudioServerOpensNothingEachTime) {
   // No audio server to reach: each look at the devices used to leave the sound library's pipes and
   // shared memory open.

@@ -26,9 +26,37 @@ bool WatchedPipeline::start(GstElement* pipeline, GMainContext* control, Message
   return true;
 }
 
+namespace {
+
+// Some elements start their streaming thread from another thread's call (sctpenc and sctpdec on a
+// RECONFIGURE event, dtlsenc when its DTLS connection comes up). When that call lands while the
+// pipeline goes to NULL, the thread is left waiting on a queue nobody will flush, and the pad's last
+// unref would wait for it for ever. A flush wakes it; deactivating the pad ends it.
+void EndStrayTask(const GValue* item, gpointer) {
+  auto* pad = GST_PAD(g_value_get_object(item));
+  if (gst_pad_get_task_state(pad) == GST_TASK_STOPPED) return;
+  if (GST_PAD_MODE(pad) == GST_PAD_MODE_NONE) gst_pad_set_active(pad, TRUE);  // else the flush is refused
+  gst_pad_send_event(pad, gst_event_new_flush_start());
+  gst_pad_set_active(pad, FALSE);
+  gst_pad_stop_task(pad);
+}
+
+void EndStrayTasksOf(const GValue* item, gpointer) {
+  g_autoptr(GstIterator) pads = gst_element_iterate_pads(GST_ELEMENT(g_value_get_object(item)));
+  while (gst_iterator_foreach(pads, EndStrayTask, nullptr) == GST_ITERATOR_RESYNC) gst_iterator_resync(pads);
+}
+
+void EndStrayStreamingThreads(GstElement* pipeline) {
+  g_autoptr(GstIterator) elements = gst_bin_iterate_recurse(GST_BIN(pipeline));
+  while (gst_iterator_foreach(elements, EndStrayTasksOf, nullptr) == GST_ITERATOR_RESYNC) gst_iterator_resync(elements);
+}
+
+}  // namespace
+
 void WatchedPipeline::stop() {
   if (!pipeline_) return;
   gst_element_set_state(pipeline_, GST_STATE_NULL);
+  EndStrayStreamingThreads(pipeline_);
   g_source_destroy(watch_);
   g_source_unref(watch_);
   watch_ = nullptr;

@@ -12,7 +12,7 @@ namespace quelvo::live {
 std::string ErrorText(GstMessage* error);
 
 // A pipeline whose clock goes away (its element removed) is given a new one. Stopping sets the
-// pipeline to NULL, which waits for its streaming threads.
+// pipeline to NULL, which waits for its streaming threads, and ends any that outlived it.
 class WatchedPipeline {
  public:
   using MessageHandler = std::function<void(GstMessage*)>;
