@@ -22,7 +22,8 @@ class JanusServer {
   explicit JanusServer(int port = 8188) : port_(port) {}
   ~JanusServer() { stop(); }
 
-  // True when the server accepts connections.
+  // True when the server accepts connections, within 30 s: Janus can take several seconds to listen
+  // on a loaded machine.
   bool start() {
     pid_ = fork();
     if (pid_ == 0) {
@@ -32,7 +33,7 @@ class JanusServer {
       execl("/bin/bash", "bash", QUELVO_SERVER_START, static_cast<char*>(nullptr));
       _exit(127);
     }
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 1200; ++i) {
       if (accepts()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
