@@ -2,9 +2,15 @@
 // Runs inside a private network namespace, best from the sanitizer build (the leak check runs at the
 // end, before the process exits):
 //   server/netns build-asan/bench/fault_runs restarts [N=100]      the server killed and restarted N times
-//   server/netns build/bench/fault_runs churn [N=1000] [AT_ONCE=8]  N users join and leave one after another
+//   server/netns build/bench/fault_runs churn [N=1000] [AT_ONCE=8]  one user stays while N others join and
+//                                                                   leave one after another, each in a
+//                                                                   process of its own (channel_peer)
 //   server/netns build/bench/fault_runs long [MINUTES=60]           one call: memory and descriptors per minute
 #include <dirent.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -13,6 +19,8 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,13 +52,58 @@ class User : public rtc::IRtcEngineEventHandler {
 
   void onJoinChannelSuccess(const char*, rtc::uid_t, int) override { joined = true; }
   void onRejoinChannelSuccess(const char*, rtc::uid_t, int) override { ++rejoins; }
-  void onFirstRemoteVideoDecoded(rtc::uid_t, int, int, int) override { ++decoded; }
+  void onFirstRemoteVideoDecoded(rtc::uid_t uid, int, int, int) override {
+    std::lock_guard lock(mutex_);
+    seen_.insert(uid);
+    ++decoded;
+  }
+  void onUserOffline(rtc::uid_t uid, int) override {
+    std::lock_guard lock(mutex_);
+    gone_.insert(uid);
+  }
+  bool saw(rtc::uid_t uid) {
+    std::lock_guard lock(mutex_);
+    return seen_.count(uid) != 0;
+  }
+  bool sawLeave(rtc::uid_t uid) {
+    std::lock_guard lock(mutex_);
+    return gone_.count(uid) != 0;
+  }
 
   std::atomic<bool> joined{false};
   std::atomic<int> rejoins{0}, decoded{0};
 
  private:
   rtc::IRtcEngine* engine_;
+  std::mutex mutex_;
+  std::set<rtc::uid_t> seen_, gone_;
+};
+
+// A participant in a process of its own, at the smallest picture size: what the staying user's process
+// holds is then all that the churn run measures. Destroying it ends the process without a word, as the
+// call window ends its process after the hang-up; the server sees its connection close.
+class PeerProcess {
+ public:
+  PeerProcess(const char* channel, rtc::uid_t uid) {
+    std::string number = std::to_string(uid);
+    pid_ = fork();
+    if (pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr)) _exit(127);
+      setenv("QUELVO_PEER_PROFILE", "0", 1);
+      execl(QUELVO_CHANNEL_PEER, "channel_peer", channel, number.c_str(), "fault-app", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~PeerProcess() {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  PeerProcess(const PeerProcess&) = delete;
+  PeerProcess& operator=(const PeerProcess&) = delete;
+
+ private:
+  pid_t pid_;
 };
 
 int OpenDescriptors() {
@@ -115,36 +168,50 @@ int Restarts(int count) {
 int Churn(int count, int atOnce) {
   bench::LocalServer server;
   server.start();
-  std::deque<std::unique_ptr<User>> present;
+  User staying("fault-churn", 999);
+  if (!bench::WaitUntil([&] { return staying.joined.load(); }, 30)) {
+    std::printf("the staying user never joined\n");
+    return 1;
+  }
+  std::deque<std::pair<rtc::uid_t, std::unique_ptr<PeerProcess>>> present;
   std::vector<std::pair<double, long>> samples;
   std::int64_t startedUs = sdk::SteadyMicroseconds();
-  int notJoined = 0;
+  int unseen = 0, leavesMissed = 0;
   constexpr int kWarmUp = 100;
+  auto leave = [&] {
+    rtc::uid_t uid = present.front().first;
+    present.pop_front();  // the oldest leaves
+    if (!bench::WaitUntil([&] { return staying.sawLeave(uid); }, 30)) {
+      ++leavesMissed;
+      std::printf("user %u: its leaving was not seen within 30 s\n", uid);
+    }
+  };
   for (int i = 0; i < count; ++i) {
-    if (static_cast<int>(present.size()) == atOnce) present.pop_front();  // the oldest leaves
-    present.push_back(std::make_unique<User>("fault-churn", static_cast<rtc::uid_t>(1000 + i)));
-    User& user = *present.back();
-    // Each one joins and, with someone else there, sees video before the next comes.
+    if (static_cast<int>(present.size()) == atOnce - 1) leave();
+    auto uid = static_cast<rtc::uid_t>(1000 + i);
     std::int64_t joiningUs = sdk::SteadyMicroseconds();
-    bool ok = bench::WaitUntil([&] { return user.joined && (present.size() == 1 || user.decoded > 0); }, 30);
-    notJoined += !ok;
-    if (!ok)
-      std::printf("user %d: joined %d, decoded %d after %.1f s\n", i, user.joined.load(), user.decoded.load(),
-                  Seconds(joiningUs));
+    present.emplace_back(uid, std::make_unique<PeerProcess>("fault-churn", uid));
+    // Each one is seen by the staying user before the next comes.
+    if (!bench::WaitUntil([&] { return staying.saw(uid); }, 30)) {
+      ++unseen;
+      std::printf("user %u: its video was not seen within 30 s (%.1f s)\n", uid, Seconds(joiningUs));
+    }
     if (i + 1 >= kWarmUp && (i + 1) % 50 == 0) samples.emplace_back(Seconds(startedUs), bench::ResidentKiB());
     if ((i + 1) % 100 == 0) {
-      std::printf("%5d users so far, %.0f s, resident %ld kiB, descriptors %d\n", i + 1, Seconds(startedUs),
-                  bench::ResidentKiB(), OpenDescriptors());
+      std::printf("%5d users so far, %.0f s, staying user's process: resident %ld kiB, descriptors %d\n", i + 1,
+                  Seconds(startedUs), bench::ResidentKiB(), OpenDescriptors());
       std::fflush(stdout);
     }
   }
-  present.clear();
+  while (!present.empty()) leave();
   std::printf(
-      "%d users joined and left, at most %d at a time, in %.0f s; %d did not join or see video within 30 s\n"
-      "resident memory after warm-up (%d users): %+.0f kiB per 10 minutes; now %ld kiB, descriptors %d\n",
-      count, atOnce, Seconds(startedUs), notJoined, kWarmUp, GrowthPer10Minutes(samples), bench::ResidentKiB(),
-      OpenDescriptors());
-  return notJoined ? 1 : 0;
+      "%d users joined and left, at most %d at a time with the staying user, in %.0f s; %d not seen within 30 s, "
+      "%d whose leaving was not seen\n"
+      "staying user's process after warm-up (%d users): resident memory %+.0f kiB per 10 minutes; now %ld kiB, "
+      "descriptors %d\n",
+      count, atOnce, Seconds(startedUs), unseen, leavesMissed, kWarmUp, GrowthPer10Minutes(samples),
+      bench::ResidentKiB(), OpenDescriptors());
+  return unseen || leavesMissed ? 1 : 0;
 }
 
 int Long(int minutes) {

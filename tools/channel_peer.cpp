@@ -2,7 +2,8 @@
 // microphone, prints what happens, and answers each chat text it receives. For demonstrations (other
 // users in a call with the window) and for load.
 //   channel_peer CHANNEL UID APPID
-// Runs until SIGINT or SIGTERM, then leaves the channel.
+// Runs until SIGINT or SIGTERM, then leaves the channel. Sends 640 x 480 at 15 fps; QUELVO_PEER_PROFILE
+// names another video profile by number (0 is 160 x 120, for load runs with many participants).
 #include <signal.h>
 #include <unistd.h>
 
@@ -84,7 +85,9 @@ int main(int argc, char** argv) {
   printer.attach(engine);
   engine->initialize({&printer, argv[3]});
   engine->enableVideo();
-  engine->setVideoProfile(rtc::VIDEO_PROFILE_480P, false);
+  const char* profile = std::getenv("QUELVO_PEER_PROFILE");
+  engine->setVideoProfile(profile ? static_cast<rtc::VIDEO_PROFILE_TYPE>(std::atoi(profile)) : rtc::VIDEO_PROFILE_480P,
+                          false);
   engine->startPreview();
   int stream = 0;
   engine->createDataStream(&stream, true, true);
