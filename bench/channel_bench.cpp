@@ -39,7 +39,10 @@ struct Participant : rtc::IRtcEngineEventHandler {
 
 void Measure(int count, bool restart) {
   bench::LocalServer server;
-  server.start();
+  if (!server.start()) {
+    std::printf("the channel server did not start\n");
+    return;
+  }
   bench::Stamper stamper;
   std::vector<std::unique_ptr<Participant>> participants;
   std::string channel = "bench-" + std::to_string(count);

@@ -80,7 +80,10 @@ int main(int argc, char** argv) {
   }
 
   bench::LocalServer server;
-  server.start();
+  if (!server.start()) {
+    std::printf("the channel server did not start\n");
+    return 1;
+  }
   bench::Stamper stamper;
   Decoded decoded;
   std::vector<rtc::IRtcEngine*> engines;

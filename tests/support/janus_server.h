@@ -1,5 +1,6 @@
-// The channel server for tests: server/start (Janus) on a port of the test's own network namespace,
-// which the test runs inside (server/netns). Can be stopped and started again, as a server restart.
+// The local channel server for tests and benchmarks: server/start (Janus) on a port of the caller's own
+// network namespace, which the caller runs inside (server/netns). Can be stopped and started again, as
+// a server restart, or killed, as a crash.
 #pragma once
 
 #include <arpa/inet.h>
@@ -11,7 +12,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -19,7 +22,8 @@ namespace testing_support {
 
 class JanusServer {
  public:
-  explicit JanusServer(int port = 8188) : port_(port) {}
+  // A quiet server writes nothing: its banner and log would drown a benchmark's figures.
+  explicit JanusServer(int port = 8188, bool quiet = false) : port_(port), quiet_(quiet) {}
   ~JanusServer() { stop(); }
 
   // True when the server accepts connections, within 30 s: Janus can take several seconds to listen
@@ -28,8 +32,9 @@ class JanusServer {
     pid_ = fork();
     if (pid_ == 0) {
       prctl(PR_SET_PDEATHSIG, SIGTERM);
+      if (quiet_ && (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr))) _exit(127);
       setenv("QUELVO_SERVER_PORT", std::to_string(port_).c_str(), 1);
-      setenv("QUELVO_SERVER_DEBUG", "2", 1);
+      setenv("QUELVO_SERVER_DEBUG", quiet_ ? "1" : "2", 1);
       execl("/bin/bash", "bash", QUELVO_SERVER_START, static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -39,11 +44,26 @@ class JanusServer {
     }
     return false;
   }
-  void stop() {
+  // signal: SIGTERM for an orderly end, SIGKILL for a crash of the server.
+  void stop(int signal = SIGTERM) {
     if (pid_ <= 0) return;
+    int janus = janusPid();
+    if (signal == SIGKILL && janus) kill(janus, SIGKILL);
     kill(pid_, SIGTERM);
+    // A server with many sessions behind it can take minutes to end in order: it gets 10 seconds.
+    for (int i = 0; i < 1000 && waitpid(pid_, nullptr, WNOHANG) == 0; ++i) {
+      if (i == 999 && janus) kill(janus, SIGKILL);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     waitpid(pid_, nullptr, 0);
     pid_ = -1;
+  }
+  // The Janus process: the start script's child.
+  int janusPid() const {
+    std::ifstream children("/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_) + "/children");
+    int pid = 0;
+    children >> pid;
+    return pid;
   }
   std::string url() const { return "ws://127.0.0.1:" + std::to_string(port_); }
   // Set by server/netns: the only address media may use in the test's namespace.
@@ -65,6 +85,7 @@ class JanusServer {
   }
 
   int port_;
+  bool quiet_;
   pid_t pid_ = -1;
 };
 
