@@ -42,6 +42,48 @@ OfferedVideo FindVideo(const std::string& sdp) {
   return video;
 }
 
+// The source of this receiver's reports: the SSRC and CNAME of its bundled session.
+struct ReportSource {
+  guint ssrc = 0;
+  std::string cname;
+};
+
+ReportSource ReportSourceOf(GstElement* webrtc) {
+  ReportSource source;
+  g_autoptr(GstElement) rtpbin = gst_bin_get_by_name(GST_BIN(webrtc), "rtpbin");
+  GObject* session = nullptr;
+  if (rtpbin) g_signal_emit_by_name(rtpbin, "get-internal-session", 0u, &session);
+  if (!session) return source;
+  GstStructure* sdes = nullptr;
+  g_object_get(session, "internal-ssrc", &source.ssrc, "sdes", &sdes, nullptr);
+  if (const char* cname = sdes ? gst_structure_get_string(sdes, "cname") : nullptr) source.cname = cname;
+  if (sdes) gst_structure_free(sdes);
+  g_object_unref(session);
+  return source;
+}
+
+// The server tells which stream a receiver's report is about by the report's sender SSRC or, when it
+// does not know that one, by the report's first block. With audio and video in one bundled session,
+// the first block is the audio's in about half of the sessions, and the server then looked for the
+// video packets asked for among the audio ones and resent nothing. A receive-only answer names no
+// source, so the answer names ours in the first video line: all our reports count as the video's.
+std::string NameReportSource(const std::string& answer, const std::vector<bool>& videoLines,
+                             const ReportSource& source) {
+  GstSDPMessage* message = nullptr;
+  if (!source.ssrc || gst_sdp_message_new_from_text(answer.c_str(), &message) != GST_SDP_OK || !message) return answer;
+  std::string result = answer;
+  for (guint i = 0; i < gst_sdp_message_medias_len(message) && i < videoLines.size(); ++i) {
+    if (!videoLines[i]) continue;
+    std::string value = std::to_string(source.ssrc) + " cname:" + (source.cname.empty() ? "-" : source.cname);
+    gst_sdp_media_add_attribute(const_cast<GstSDPMedia*>(gst_sdp_message_get_media(message, i)), "ssrc", value.c_str());
+    g_autofree gchar* text = gst_sdp_message_as_text(message);
+    result = text;
+    break;
+  }
+  gst_sdp_message_free(message);
+  return result;
+}
+
 }  // namespace
 
 bool Subscriber::start(const std::string& offer, const std::string& iceAddress, GstElement* speaker, int volume,
@@ -70,7 +112,9 @@ bool Subscriber::start(const std::string& offer, const std::string& iceAddress, 
     if (!ok) return answer("");
     // The server only relays data to a receiver that opened a channel of its own.
     peer_.openDataChannel("quelvo");
-    peer_.createAnswer(answer);
+    peer_.createAnswer([this, answer](const std::string& sdp) {
+      answer(sdp.empty() ? sdp : NameReportSource(sdp, videoLines_, ReportSourceOf(peer_.webrtc())));
+    });
   });
   jitterTimer_ = loop_.every(1000, [this] {
     jitter_.adjust();
