@@ -86,6 +86,7 @@ class PeerProcess {
  public:
   PeerProcess(const char* channel, rtc::uid_t uid) {
     std::string number = std::to_string(uid);
+    std::fflush(nullptr);  // else the child writes out a copy of what is buffered
     pid_ = fork();
     if (pid_ == 0) {
       prctl(PR_SET_PDEATHSIG, SIGKILL);

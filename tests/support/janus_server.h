@@ -29,6 +29,7 @@ class JanusServer {
   // True when the server accepts connections, within 30 s: Janus can take several seconds to listen
   // on a loaded machine.
   bool start() {
+    std::fflush(nullptr);  // else the child writes out a copy of what is buffered
     pid_ = fork();
     if (pid_ == 0) {
       prctl(PR_SET_PDEATHSIG, SIGTERM);
