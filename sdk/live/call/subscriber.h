@@ -29,7 +29,8 @@ class Subscriber {
     WebRtcPeer::ErrorHandler error;
   };
 
-  Subscriber(ControlLoop& loop, sdk::EngineLog& log, const std::string& name) : loop_(loop), peer_(loop, log, name) {}
+  Subscriber(ControlLoop& loop, sdk::EngineLog& log, const std::string& name)
+      : loop_(loop), jitter_(log, name), peer_(loop, log, name) {}
 
   // Answers the server's offer; answer(sdp) follows ("" when none could be made). speaker is taken over.
   bool start(const std::string& offer, const std::string& iceAddress, GstElement* speaker, int volume, bool muted,

@@ -8,7 +8,11 @@
 #include <cstdint>
 #include <mutex>
 #include <set>
+#include <string>
+#include <utility>
 #include <vector>
+
+#include "common/engine_log.h"
 
 namespace quelvo::live {
 
@@ -49,7 +53,8 @@ class LatencyController {
 // sessions send reports every 100 ms at most, so that a request for a key frame leaves at once.
 class JitterTuner {
  public:
-  JitterTuner() = default;
+  // Each change of the resent video's latency is logged, with what repaired it, as the name's.
+  JitterTuner(sdk::EngineLog& log, std::string name) : log_(log), name_(std::move(name)) {}
   ~JitterTuner() { detach(); }
   JitterTuner(const JitterTuner&) = delete;
   JitterTuner& operator=(const JitterTuner&) = delete;
@@ -65,9 +70,12 @@ class JitterTuner {
   struct Tuned {
     GstElement* buffer;
     LatencyController controller;
+    bool resent;
   };
   static void OnNewJitterBuffer(GstElement* rtpbin, GstElement* buffer, guint session, guint ssrc, gpointer self);
 
+  sdk::EngineLog& log_;
+  std::string name_;
   std::mutex mutex_;
   GstElement* rtpbin_ = nullptr;
   std::set<guint> resent_;
