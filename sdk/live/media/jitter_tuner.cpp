@@ -1,7 +1,6 @@
 #include "live/media/jitter_tuner.h"
 
 #include <algorithm>
-#include <memory>
 #include <utility>
 
 #include "quelvo/no_throw.h"
@@ -89,25 +88,23 @@ void JitterTuner::OnNewJitterBuffer(GstElement* rtpbin, GstElement* buffer, guin
     // asked for them (audio and video share one bundled session).
     bool resent = self->resent_.count(ssrc) > 0;
     g_object_set(buffer, "do-retransmission", resent, nullptr);
-    self->buffers_.push_back({GST_ELEMENT(gst_object_ref(buffer)), LatencyController(resent), resent});
+    self->buffers_.push_back({GST_ELEMENT(gst_object_ref(buffer)), LatencyController(resent)});
   });
 }
 
 void JitterTuner::adjust() {
   std::lock_guard lock(mutex_);
   for (Tuned& tuned : buffers_) {
-    GstStructure* read = nullptr;
-    g_object_get(tuned.buffer, "stats", &read, nullptr);
-    if (!read) continue;
-    std::unique_ptr<GstStructure, decltype(&gst_structure_free)> held(read, gst_structure_free);
-    const GstStructure* stats = read;
+    g_autoptr(GstStructure) stats = nullptr;
+    g_object_get(tuned.buffer, "stats", &stats, nullptr);
+    if (!stats) continue;
     JitterCounts counts{Count(stats, "num-pushed"), Count(stats, "num-lost"), Count(stats, "rtx-count"),
                         Milliseconds(stats, "avg-jitter"), Milliseconds(stats, "rtx-rtt")};
     int before = tuned.controller.latencyMs();
     int after = tuned.controller.update(counts);
     if (after == before) continue;
     g_object_set(tuned.buffer, "latency", static_cast<guint>(after), nullptr);
-    if (tuned.resent)
+    if (tuned.controller.resends())
       log_.write(
           "%s: video jitter buffer %d ms (jitter %.1f ms; %llu resends asked, %llu came in time, %llu packets lost)",
           name_.c_str(), after, counts.jitterMs, static_cast<unsigned long long>(counts.retransmissionRequests),

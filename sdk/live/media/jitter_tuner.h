@@ -40,6 +40,7 @@ class LatencyController {
   // The counts one second after the previous call; returns the latency to use.
   int update(const JitterCounts& counts);
   int latencyMs() const { return latencyMs_; }
+  bool resends() const { return resends_; }
 
  private:
   bool resends_;
@@ -70,7 +71,6 @@ class JitterTuner {
   struct Tuned {
     GstElement* buffer;
     LatencyController controller;
-    bool resent;
   };
   static void OnNewJitterBuffer(GstElement* rtpbin, GstElement* buffer, guint session, guint ssrc, gpointer self);
 
