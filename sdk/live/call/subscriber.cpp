@@ -6,6 +6,7 @@
 #include <gst/sdp/sdp.h>
 #include <gst/webrtc/webrtc.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 #include <utility>
@@ -54,10 +55,9 @@ ReportSource ReportSourceOf(GstElement* webrtc) {
   GObject* session = nullptr;
   if (rtpbin) g_signal_emit_by_name(rtpbin, "get-internal-session", 0u, &session);
   if (!session) return source;
-  GstStructure* sdes = nullptr;
+  g_autoptr(GstStructure) sdes = nullptr;
   g_object_get(session, "internal-ssrc", &source.ssrc, "sdes", &sdes, nullptr);
   if (const char* cname = sdes ? gst_structure_get_string(sdes, "cname") : nullptr) source.cname = cname;
-  if (sdes) gst_structure_free(sdes);
   g_object_unref(session);
   return source;
 }
@@ -69,16 +69,16 @@ ReportSource ReportSourceOf(GstElement* webrtc) {
 // source, so the answer names ours in the first video line: all our reports count as the video's.
 std::string NameReportSource(const std::string& answer, const std::vector<bool>& videoLines,
                              const ReportSource& source) {
+  auto firstVideo = static_cast<guint>(std::find(videoLines.begin(), videoLines.end(), true) - videoLines.begin());
   GstSDPMessage* message = nullptr;
   if (!source.ssrc || gst_sdp_message_new_from_text(answer.c_str(), &message) != GST_SDP_OK || !message) return answer;
   std::string result = answer;
-  for (guint i = 0; i < gst_sdp_message_medias_len(message) && i < videoLines.size(); ++i) {
-    if (!videoLines[i]) continue;
+  if (firstVideo < videoLines.size() && firstVideo < gst_sdp_message_medias_len(message)) {
     std::string value = std::to_string(source.ssrc) + " cname:" + (source.cname.empty() ? "-" : source.cname);
-    gst_sdp_media_add_attribute(const_cast<GstSDPMedia*>(gst_sdp_message_get_media(message, i)), "ssrc", value.c_str());
+    gst_sdp_media_add_attribute(const_cast<GstSDPMedia*>(gst_sdp_message_get_media(message, firstVideo)), "ssrc",
+                                value.c_str());
     g_autofree gchar* text = gst_sdp_message_as_text(message);
     result = text;
-    break;
   }
   gst_sdp_message_free(message);
   return result;
