@@ -39,10 +39,7 @@ struct Participant : rtc::IRtcEngineEventHandler {
 
 void Measure(int count, bool restart) {
   bench::LocalServer server;
-  if (!server.start()) {
-    std::printf("the channel server did not start\n");
-    return;
-  }
+  if (!server.start()) return;
   bench::Stamper stamper;
   std::vector<std::unique_ptr<Participant>> participants;
   std::string channel = "bench-" + std::to_string(count);

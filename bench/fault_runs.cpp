@@ -134,10 +134,7 @@ bool CallStarted(User& a, User& b) {
 
 int Restarts(int count) {
   bench::LocalServer server;
-  if (!server.start()) {
-    std::printf("the channel server did not start\n");
-    return 1;
-  }
+  if (!server.start()) return 1;
   User a("fault-restarts", 11), b("fault-restarts", 12);
   if (!CallStarted(a, b)) return 1;
   long rssBefore = bench::ResidentKiB();
@@ -171,10 +168,7 @@ int Restarts(int count) {
 
 int Churn(int count, int atOnce) {
   bench::LocalServer server;
-  if (!server.start()) {
-    std::printf("the channel server did not start\n");
-    return 1;
-  }
+  if (!server.start()) return 1;
   User staying("fault-churn", 999);
   if (!bench::WaitUntil([&] { return staying.joined.load(); }, 30)) {
     std::printf("the staying user never joined\n");
@@ -223,10 +217,7 @@ int Churn(int count, int atOnce) {
 
 int Long(int minutes) {
   bench::LocalServer server;
-  if (!server.start()) {
-    std::printf("the channel server did not start\n");
-    return 1;
-  }
+  if (!server.start()) return 1;
   User a("fault-long", 21), b("fault-long", 22);
   if (!CallStarted(a, b)) return 1;
   std::vector<std::pair<double, long>> samples;

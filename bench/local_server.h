@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <thread>
@@ -15,6 +16,12 @@ namespace bench {
 class LocalServer : public testing_support::JanusServer {
  public:
   LocalServer() : JanusServer(8188, true) {}
+  // Says so when the server does not start.
+  bool start() {
+    if (JanusServer::start()) return true;
+    std::printf("the channel server did not start\n");
+    return false;
+  }
 };
 
 // Call benchmarks run inside a private network namespace (server/netns), with the synthetic microphone

@@ -80,10 +80,7 @@ int main(int argc, char** argv) {
   }
 
   bench::LocalServer server;
-  if (!server.start()) {
-    std::printf("the channel server did not start\n");
-    return 1;
-  }
+  if (!server.start()) return 1;
   bench::Stamper stamper;
   Decoded decoded;
   std::vector<rtc::IRtcEngine*> engines;
