@@ -6,6 +6,9 @@
 //                                                                   leave one after another, each in a
 //                                                                   process of its own (channel_peer)
 //   server/netns build/bench/fault_runs long [MINUTES=60]           one call: memory and descriptors per minute
+//   server/netns build/bench/fault_runs rooms [N=1000]              N channels joined and left one after
+//                                                                   another: what each room left behind
+//                                                                   (nobody can destroy it) costs the server
 #include <dirent.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -18,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -235,11 +239,40 @@ int Long(int minutes) {
   return 0;
 }
 
+// The server's memory growth (kiB) over `count` joins and leaves, each in the channel `name(i)` names.
+long ServerGrowth(bench::LocalServer& server, int count, const std::function<std::string(int)>& name, int& failures) {
+  long before = bench::ResidentKiB(server.janusPid());
+  for (int i = 0; i < count; ++i) {
+    User user(name(i), 31);
+    if (!bench::WaitUntil([&] { return user.joined.load(); }, 30)) ++failures;
+  }
+  return bench::ResidentKiB(server.janusPid()) - before;
+}
+
+int Rooms(int count) {
+  bench::LocalServer server;
+  if (!server.start()) return 1;
+  int failures = 0;
+  ServerGrowth(
+      server, 1, [](int) { return std::string("fault-room-warm-up"); }, failures);
+  // What the server keeps of a join and leave at all, then that with a new room each time.
+  long sameRoom = ServerGrowth(
+      server, count, [](int) { return std::string("fault-room-same"); }, failures);
+  long newRooms = ServerGrowth(
+      server, count, [](int i) { return "fault-room-" + std::to_string(i); }, failures);
+  std::printf(
+      "%d joins and leaves (%d failed): the server's resident memory grew %ld kiB in one room, %ld kiB with a "
+      "new room each time: %.1f kiB an empty room\n",
+      count, failures, sameRoom, newRooms, static_cast<double>(newRooms - sameRoom) / count);
+  return failures ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2 || !bench::PrepareCallBenchmark()) {
-    std::fprintf(stderr, "usage (inside a private network namespace): server/netns %s restarts|churn|long [N...]\n",
+    std::fprintf(stderr,
+                 "usage (inside a private network namespace): server/netns %s restarts|churn|long|rooms [N...]\n",
                  argv[0]);
     return 2;
   }
@@ -248,6 +281,7 @@ int main(int argc, char** argv) {
   if (std::strcmp(argv[1], "restarts") == 0) status = Restarts(number(2, 100));
   if (std::strcmp(argv[1], "churn") == 0) status = Churn(number(2, 1000), number(3, 8));
   if (std::strcmp(argv[1], "long") == 0) status = Long(number(2, 60));
+  if (std::strcmp(argv[1], "rooms") == 0) status = Rooms(number(2, 1000));
   if (__lsan_do_recoverable_leak_check) {
     int leaked = __lsan_do_recoverable_leak_check();
     std::printf("leak check: %s\n", leaked ? "LEAKS FOUND (above)" : "nothing leaked");

@@ -39,8 +39,9 @@ inline double OtherProcessCpuSeconds(int pid) {
   return (std::stod(fields[11]) + std::stod(fields[12])) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-inline long ResidentKiB() {
-  std::ifstream status("/proc/self/status");
+// Of this process, or of the one given.
+inline long ResidentKiB(int pid = 0) {
+  std::ifstream status(pid ? "/proc/" + std::to_string(pid) + "/status" : std::string("/proc/self/status"));
   for (std::string line; std::getline(status, line);)
     if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
   return 0;

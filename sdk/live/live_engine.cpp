@@ -35,12 +35,18 @@ bool ShowOnView(const rtc::VideoCanvas& canvas, const media::IVideoFrameObserver
   return true;
 }
 
-// QUELVO_SERVER: the channel server's signalling address; QUELVO_ICE_ADDRESS: the one address media
-// may use (unset: every address, as WebRTC normally does).
+// QUELVO_SERVER: the channel server's signalling address; QUELVO_SERVER_UNENCRYPTED=accept: a plain
+// ws:// address on another machine is used all the same; QUELVO_SERVER_CA: the certificate authorities
+// for wss:// (unset: the system's); QUELVO_ICE_ADDRESS: the one address media may use (unset: every
+// address, as WebRTC normally does).
 ServerSettings ServerFromEnvironment() {
-  const char* url = std::getenv("QUELVO_SERVER");
-  const char* address = std::getenv("QUELVO_ICE_ADDRESS");
-  return {url && *url ? url : "ws://127.0.0.1:8188", address ? address : ""};
+  auto variable = [](const char* name, const char* otherwise) {
+    const char* value = std::getenv(name);
+    return std::string(value && *value ? value : otherwise);
+  };
+  return {{variable("QUELVO_SERVER", "ws://127.0.0.1:8188"), variable("QUELVO_SERVER_UNENCRYPTED", "") == "accept",
+           variable("QUELVO_SERVER_CA", "")},
+          variable("QUELVO_ICE_ADDRESS", "")};
 }
 
 }  // namespace
@@ -123,7 +129,7 @@ int LiveEngine::enableLastmileTest() {
     lastmileProbe_ = std::make_unique<JanusSession>(loop_, log_);
     std::int64_t started = sdk::SteadyMicroseconds();
     lastmileProbe_->open(
-        serverSettings_.url,
+        serverSettings_.signalling,
         [this, started](bool ok, const std::string&) {
           std::int64_t ms = (sdk::SteadyMicroseconds() - started) / 1000;
           int quality = !ok         ? rtc::QUALITY_DOWN

@@ -1,15 +1,18 @@
-// A call's subscriptions when the server's replies come late: after the user they were for has left,
-// or left and come back. The server is scripted, so each order happens every time.
+// What a call asks of a scripted server: the room it creates, and its subscriptions when the server's
+// replies come late (after the user they were for has left, or left and come back). The server is
+// scripted, so each order happens every time.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/event_log.h"
 #include "engine/live_helpers.h"
 #include "engine/scripted_room.h"
 #include "live/live_engine.h"
+#include "live/signalling/json_message.h"
 
 namespace {
 
@@ -45,6 +48,28 @@ class ChannelRepliesTest : public testing::Test {
   EventLog events;
   std::unique_ptr<rtc::IRtcEngine, testing_support::Release> engine;
 };
+
+TEST_F(ChannelRepliesTest, EachRoomIsCreatedWithASecretThatNobodyKeeps) {
+  ScriptedRoom room("[]");
+  join(room);
+  ASSERT_EQ(engine->leaveChannel(), 0);
+  ASSERT_EQ(engine->joinChannel(nullptr, "replies", nullptr, 1), 0);
+  ASSERT_TRUE(events.waitFor("join replies 1", 2, 30000));
+  std::vector<std::string> secrets, messages = room.requests("message");
+  for (const std::string& text : messages) {
+    live::JsonPtr request = live::ParseJson(text.data(), text.size());
+    JsonObject* body = live::JsonChild(request.get(), "body");
+    if (live::JsonString(body, "request") != "create") continue;
+    secrets.push_back(live::JsonString(body, "secret"));
+    EXPECT_TRUE(live::JsonBool(body, "lock_record", false)) << "recording needs the secret too";
+  }
+  ASSERT_EQ(secrets.size(), 2u);
+  for (const std::string& secret : secrets)
+    EXPECT_EQ(secret.find_first_not_of("0123456789abcdef"), std::string::npos) << secret;
+  EXPECT_EQ(secrets[0].size(), 64u);
+  EXPECT_NE(secrets[0], secrets[1]) << "the same channel's secret can be worked out again";
+  EXPECT_EQ(Count(messages, secrets[0]), 1) << "the secret went out with more than the creation";
+}
 
 TEST_F(ChannelRepliesTest, AHandleMadeForAUserWhoLeftMeanwhileIsDetached) {
   ScriptedRoom room(R"([{"id":"2"}])");

@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -25,8 +27,8 @@ using testing_support::WaitFor;
 // Answers create, attach and keepalive; sends every text of `junk` before each answer.
 class ScriptedServer {
  public:
-  explicit ScriptedServer(std::vector<std::string> junk)
-      : junk_(std::move(junk)), socket_([this](const std::string& text) { answer(text); }) {}
+  explicit ScriptedServer(std::vector<std::string> junk, GTlsCertificate* certificate = nullptr)
+      : junk_(std::move(junk)), socket_([this](const std::string& text) { answer(text); }, certificate) {}
   std::string url() const { return socket_.url(); }
   void close() { socket_.close(); }
 
@@ -61,7 +63,7 @@ TEST(JanusSessionTest, MalformedAndUnexpectedMessagesAreLoggedAndIgnored) {
         R"({"janus":"trickle","sender":"not a number"})", std::string(70000, '{')});
     session = std::make_unique<live::JanusSession>(loop, log);
     session->open(
-        server->url(), [&](bool ok, const std::string&) { ready = ok; }, [&] { lost = true; });
+        {server->url(), false, ""}, [&](bool ok, const std::string&) { ready = ok; }, [&] { lost = true; });
   });
   ASSERT_TRUE(WaitFor([&] { return ready.load(); })) << "the session opens despite the noise";
   loop.post([&] { session->attach([&](live::JanusSession::Handle h) { handle = h; }); });
@@ -78,6 +80,96 @@ TEST(JanusSessionTest, MalformedAndUnexpectedMessagesAreLoggedAndIgnored) {
   text << std::ifstream(logPath).rdbuf();
   EXPECT_NE(text.str().find("ignored a message that is not a server message"), std::string::npos) << text.str();
   EXPECT_NE(text.str().find("ignored \"event\" for no known handle"), std::string::npos) << text.str();
+}
+
+// Opens a session as the settings say; what ready told: "ready", or why not.
+std::string Open(const live::SignallingSettings& settings, GTlsCertificate* certificate = nullptr) {
+  sdk::EngineLog log;
+  live::ControlLoop loop;
+  std::unique_ptr<ScriptedServer> server;
+  std::unique_ptr<live::JanusSession> session;
+  std::mutex mutex;
+  std::string told;
+  loop.runAndWait([&] {
+    server = std::make_unique<ScriptedServer>(std::vector<std::string>{}, certificate);
+    live::SignallingSettings to = settings;
+    if (to.url.empty()) to.url = server->url();
+    session = std::make_unique<live::JanusSession>(loop, log);
+    session->open(
+        to,
+        [&](bool ok, const std::string& why) {
+          std::lock_guard lock(mutex);
+          told = ok ? "ready" : why;
+        },
+        [] {});
+  });
+  WaitFor([&] {
+    std::lock_guard lock(mutex);
+    return !told.empty();
+  });
+  loop.runAndWait([&] {
+    session.reset();
+    server.reset();
+  });
+  std::lock_guard lock(mutex);
+  return told;
+}
+
+TEST(JanusSessionTest, PlainConnectionsLeaveThisMachineOnlyWhenTheUserAcceptsIt) {
+  // Inside the test's private network namespace 10.201.0.1 is another address than loopback, and
+  // nothing listens on port 9: a connection that is tried fails at once.
+  const std::pair<live::SignallingSettings, const char*> cases[] = {
+      {{"ws://10.201.0.1:9/", false, ""}, "use wss://"},           {{"ws://10.201.0.1:9/", true, ""}, "cannot connect"},
+      {{"ws://127.0.0.1:9/", false, ""}, "cannot connect"},        {{"ws://localhost:9/", false, ""}, "cannot connect"},
+      {{"http://127.0.0.1:9/", false, ""}, "not a WebSocket URL"}, {{"no address", false, ""}, "not a WebSocket URL"},
+  };
+  for (const auto& [settings, says] : cases)
+    EXPECT_NE(Open(settings).find(says), std::string::npos)
+        << settings.url << (settings.unencryptedAccepted ? " (accepted)" : "") << ": " << Open(settings);
+}
+
+TEST(JanusSessionTest, AnEncryptedServerMustShowACertificateAnAuthorityVouchesFor) {
+  // A certificate for 127.0.0.1 that no authority vouches for, made for this run.
+  std::string dir = testing::TempDir() + "/wss-" + std::to_string(getpid());
+  std::string make = "mkdir -p " + dir + " && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 " +
+                     "-nodes -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -days 2 -keyout " + dir +
+                     "/key.pem -out " + dir + "/certificate.pem 2>/dev/null";
+  ASSERT_EQ(std::system(make.c_str()), 0) << make;
+  GError* error = nullptr;
+  GTlsCertificate* certificate =
+      g_tls_certificate_new_from_files((dir + "/certificate.pem").c_str(), (dir + "/key.pem").c_str(), &error);
+  ASSERT_TRUE(certificate) << error->message;
+  EXPECT_NE(Open({"", false, ""}, certificate).find("certificate"), std::string::npos)
+      << "the system vouches for nothing here";
+  EXPECT_EQ(Open({"", false, dir + "/certificate.pem"}, certificate), "ready") << "the named authority vouches";
+  EXPECT_NE(Open({"", false, dir + "/missing.pem"}, certificate).find("cannot be read"), std::string::npos);
+  g_object_unref(certificate);
+}
+
+TEST(JanusSessionTest, AMessageOverAMegabyteEndsTheConnection) {
+  sdk::EngineLog log;
+  live::ControlLoop loop;
+  std::unique_ptr<ScriptedServer> server;
+  std::unique_ptr<live::JanusSession> session;
+  std::atomic<bool> answered{false}, ready{false};
+  loop.runAndWait([&] {
+    std::string huge = R"({"janus":"event","padding":")" + std::string(2 << 20, 'x') + R"("})";
+    server = std::make_unique<ScriptedServer>(std::vector<std::string>{huge});
+    session = std::make_unique<live::JanusSession>(loop, log);
+    session->open(
+        {server->url(), false, ""},
+        [&](bool ok, const std::string&) {
+          ready = ok;
+          answered = true;
+        },
+        [] {});
+  });
+  EXPECT_TRUE(WaitFor([&] { return answered.load(); }));
+  EXPECT_FALSE(ready) << "the session is refused rather than read from a message of any size";
+  loop.runAndWait([&] {
+    session.reset();
+    server.reset();
+  });
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // A WebSocket server on a free loopback port that speaks "janus-protocol", as the channel server does,
 // for tests that script the server's side. It keeps the newest connection and hands each of its text
 // messages to onMessage. Made, used and destroyed on one thread, whose default main context runs it.
+// Given a certificate, it speaks TLS (wss://).
 #pragma once
 
 #include <libsoup/soup.h>
@@ -14,11 +15,16 @@ class LoopbackWebSocketServer {
  public:
   using MessageHandler = std::function<void(const std::string& text)>;
 
-  explicit LoopbackWebSocketServer(MessageHandler onMessage)
-      : onMessage_(std::move(onMessage)), server_(soup_server_new(nullptr, nullptr)) {
+  explicit LoopbackWebSocketServer(MessageHandler onMessage, GTlsCertificate* certificate = nullptr)
+      : onMessage_(std::move(onMessage)),
+        server_(soup_server_new("tls-certificate", certificate, nullptr)),
+        scheme_(certificate ? "wss" : "ws") {
     char* protocols[] = {const_cast<char*>("janus-protocol"), nullptr};
     soup_server_add_websocket_handler(server_, nullptr, nullptr, protocols, OnConnection, this, nullptr);
-    soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, nullptr);
+    soup_server_listen_local(server_, 0,
+                             static_cast<SoupServerListenOptions>(SOUP_SERVER_LISTEN_IPV4_ONLY |
+                                                                  (certificate ? SOUP_SERVER_LISTEN_HTTPS : 0)),
+                             nullptr);
     GSList* uris = soup_server_get_uris(server_);
     port_ = uris ? g_uri_get_port(static_cast<GUri*>(uris->data)) : 0;
     g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
@@ -30,7 +36,7 @@ class LoopbackWebSocketServer {
   LoopbackWebSocketServer(const LoopbackWebSocketServer&) = delete;
   LoopbackWebSocketServer& operator=(const LoopbackWebSocketServer&) = delete;
 
-  std::string url() const { return "ws://127.0.0.1:" + std::to_string(port_) + "/"; }
+  std::string url() const { return scheme_ + "://127.0.0.1:" + std::to_string(port_) + "/"; }
   // To the newest connection; nothing when there is none.
   void send(const std::string& text) {
     if (connection_) soup_websocket_connection_send_text(connection_, text.c_str());
@@ -56,6 +62,7 @@ class LoopbackWebSocketServer {
 
   MessageHandler onMessage_;
   SoupServer* server_;
+  std::string scheme_;
   SoupWebsocketConnection* connection_ = nullptr;
   unsigned port_ = 0;
 };

@@ -139,9 +139,12 @@ TEST_F(CallWindowLiveTest, TextsGoBackAndForthAndAMissedOneIsMarked) {
     ASSERT_TRUE(Shows(u"52: 51, I read: hello"_qs)) << "the answer comes back";
     double firstMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
 
+    // A receiver drops what a sender sends beyond ten texts in any second: each text goes 120 ms after
+    // the one before at the earliest, and so does each answer.
     std::vector<double> roundTrips;
     for (int i = 0; i < 100; ++i) {
       QString text = QStringLiteral("text %1").arg(i);
+      pumpUntil([&] { return timer.elapsed() >= 120; }, 1000);
       timer.restart();
       Say(text);
       ASSERT_TRUE(Shows(u"52: 51, I read: "_qs + text)) << i;

@@ -22,6 +22,7 @@
 #include "engine/live_helpers.h"
 #include "integration/participant.h"
 #include "live/call/channel_room.h"
+#include "live/call/room_events.h"
 #include "live/control_loop.h"
 #include "live/live_engine.h"
 #include "live/signalling/janus_session.h"
@@ -66,6 +67,50 @@ struct Observers : media::IAudioFrameObserver, media::IVideoFrameObserver {
   }
   std::atomic<int> recorded{0}, played[2] = {0, 0}, lastPeak{0};
   std::atomic<unsigned> lastRenderedUid{0};
+};
+
+// A client of the channel server that is no engine (as a browser would be): it joins a room as a
+// publisher with the id and pin it is given, and sends no media.
+class RoomClient {
+ public:
+  explicit RoomClient(const std::string& url) : url_(url) {}
+  ~RoomClient() {
+    loop_.runAndWait([&] { session_.reset(); });
+  }
+  // The join's error code (0: joined), or -1 when no answer came.
+  std::int64_t join(const std::string& roomId, const std::string& pin, const std::string& id) {
+    // Shared with the replies, which may come after a join that gave up waiting.
+    auto answered = std::make_shared<std::promise<std::int64_t>>();
+    loop_.post([this, answered, roomId, pin, id] {
+      session_ = std::make_unique<live::JanusSession>(loop_, log_);
+      session_->open(
+          {url_, false, ""},
+          [this, answered, roomId, pin, id](bool ok, const std::string&) {
+            if (!ok) return answered->set_value(-1);
+            session_->attach([this, answered, roomId, pin, id](live::JanusSession::Handle handle) {
+              live::JsonPtr join = live::NewJson();
+              json_object_set_string_member(join.get(), "request", "join");
+              json_object_set_string_member(join.get(), "ptype", "publisher");
+              json_object_set_string_member(join.get(), "room", roomId.c_str());
+              json_object_set_string_member(join.get(), "pin", pin.c_str());
+              json_object_set_string_member(join.get(), "id", id.c_str());
+              session_->message(handle, std::move(join), nullptr, true, [answered](JsonObject* answer) {
+                answered->set_value(
+                    live::JsonInt(live::JsonChild(live::JsonChild(answer, "plugindata"), "data"), "error_code"));
+              });
+            });
+          },
+          nullptr);
+    });
+    auto result = answered->get_future();
+    return result.wait_for(std::chrono::seconds(10)) == std::future_status::ready ? result.get() : -1;
+  }
+
+ private:
+  std::string url_;
+  live::ControlLoop loop_;
+  sdk::EngineLog log_;
+  std::unique_ptr<live::JanusSession> session_;
 };
 
 class ChannelTest : public testing::Test {
@@ -303,37 +348,30 @@ TEST_F(ChannelTest, AnotherApplicationIdNeverMeetsTheChannelAndCannotEnterItsRoo
   EXPECT_EQ(b.events.count("userJoined"), 0);
 
   // A client that knows the room but not the application id is turned away.
-  live::ControlLoop loop;
-  sdk::EngineLog log;
-  std::unique_ptr<live::JanusSession> session;
-  std::promise<std::int64_t> refused;
-  live::ChannelRoom room = live::RoomForChannel("app-one", "private");
-  loop.post([&] {
-    session = std::make_unique<live::JanusSession>(loop, log);
-    session->open(
-        server.url(),
-        [&](bool ok, const std::string&) {
-          if (!ok) return refused.set_value(-1);
-          session->attach([&](live::JanusSession::Handle handle) {
-            live::JsonPtr join = live::NewJson();
-            json_object_set_string_member(join.get(), "request", "join");
-            json_object_set_string_member(join.get(), "ptype", "publisher");
-            json_object_set_string_member(join.get(), "room", room.room.c_str());
-            json_object_set_string_member(join.get(), "pin", live::RoomForChannel("app-two", "private").pin.c_str());
-            json_object_set_string_member(join.get(), "id", "53");
-            session->message(handle, std::move(join), nullptr, true, [&](JsonObject* answer) {
-              refused.set_value(
-                  live::JsonInt(live::JsonChild(live::JsonChild(answer, "plugindata"), "data"), "error_code"));
-            });
-          });
-        },
-        nullptr);
-  });
-  auto result = refused.get_future();
-  ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-  EXPECT_EQ(result.get(), 433) << "unauthorized: the pin does not match";
-  loop.runAndWait([&] { session.reset(); });
+  RoomClient client(server.url());
+  EXPECT_EQ(client.join(live::RoomForChannel("app-one", "private").room, live::RoomForChannel("app-two", "private").pin,
+                        "53"),
+            433)
+      << "unauthorized: the pin does not match";
   EXPECT_EQ(a.events.count("userJoined"), 0);
+}
+
+TEST_F(ChannelTest, AParticipantThatIsNoEngineIsAUserAndTextsDoNotWaitForIt) {
+  Participant a;
+  a.join("mixed", 71);
+  ASSERT_TRUE(a.events.waitFor("join mixed 71", 1, 10000));
+  std::string uid = std::to_string(live::UidForParticipantId("browser-tab"));
+  {
+    RoomClient browser(server.url());
+    live::ChannelRoom room = live::RoomForChannel("test-app", "mixed");
+    ASSERT_EQ(browser.join(room.room, room.pin, "browser-tab"), 0);
+    EXPECT_TRUE(a.events.waitFor("userJoined " + uid, 1, 10000)) << "a participant whose id is no number";
+    ASSERT_EQ(a.send("for the browser"), 0);
+    // It never says it is ready for our texts: they go at once, with no miss reported.
+    EXPECT_TRUE(a.events.waitFor("streamSettled", 1, 15000));
+    EXPECT_EQ(a.events.count("streamError"), 0);
+  }
+  EXPECT_TRUE(a.events.waitFor("userOffline " + uid, 1, 10000)) << "its leaving is seen";
 }
 
 TEST_F(ChannelTest, AUidAlreadyInTheChannelIsRefused) {

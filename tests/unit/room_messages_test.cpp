@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 
 #include "live/call/peer_state.h"
 #include "live/call/room_events.h"
@@ -11,41 +12,93 @@ namespace {
 
 using namespace quelvo::live;
 
-TEST(RoomMessagesTest, ParticipantIdsAreUidsOnlyInPlainDecimal) {
-  const std::pair<const char*, quelvo::rtc::uid_t> cases[] = {
-      {"1", 1}, {"4294967295", 4294967295u}, {"4294967296", 0}, {"0", 0},   {"01", 0}, {"-1", 0}, {" 1", 0}, {"1 ", 0},
-      {"", 0},  {"12345678901", 0},          {"browser", 0},    {"0x10", 0}};
-  for (auto [id, uid] : cases) EXPECT_EQ(UidFromParticipantId(id), uid) << id;
+TEST(RoomMessagesTest, PlainDecimalIdsAreTheirUidsAndOtherIdsMapToTheUpperHalf) {
+  const std::pair<const char*, quelvo::rtc::uid_t> decimal[] = {
+      {"1", 1}, {"4294967295", 4294967295u}, {"2147483647", 2147483647u}};
+  for (auto [id, uid] : decimal) EXPECT_EQ(UidForParticipantId(id), uid) << id;
+  EXPECT_EQ(UidForParticipantId(""), 0u);
+  std::set<quelvo::rtc::uid_t> uids;
+  for (const char* id : {"4294967296", "0", "01", "-1", " 1", "1 ", "12345678901", "browser", "0x10",
+                         "7b2e1c0a-3f1d-4c52-9b7e-2a1f0c9d8e77"}) {
+    quelvo::rtc::uid_t uid = UidForParticipantId(id);
+    EXPECT_GE(uid, 0x80000000u) << id;
+    EXPECT_EQ(UidForParticipantId(id), uid) << "the same id, the same uid: " << id;
+    uids.insert(uid);
+  }
+  EXPECT_EQ(uids.size(), 10u) << "different ids, different uids";
+  // Fixed, so that every engine, of any version, names a browser by the same uid.
+  EXPECT_EQ(UidForParticipantId("browser"), 0xd4c3e8a1u) << std::hex << UidForParticipantId("browser");
+}
+
+TEST(RoomMessagesTest, JsonNestedDeeperThanTheBoundIsRefusedUnparsed) {
+  auto nested = [](int depth, const std::string& inside) {
+    std::string text = "{\"a\":";
+    for (int i = 1; i < depth; ++i) text += '[';
+    text += inside;
+    for (int i = 1; i < depth; ++i) text += ']';
+    return text + "}";
+  };
+  const std::pair<std::string, bool> cases[] = {
+      {nested(kMaxJsonDepth, "1"), true},
+      {nested(kMaxJsonDepth + 1, "1"), false},
+      {nested(100000, "1"), false},                        // deep enough to end the process if it were parsed
+      {nested(kMaxJsonDepth, "\"[[[{{{\\\"[[[\""), true},  // brackets in a string do not nest
+  };
+  for (const auto& [text, read] : cases)
+    EXPECT_EQ(ParseJson(text.data(), text.size()) != nullptr, read) << text.substr(0, 80);
 }
 
 TEST(RoomMessagesTest, ARoomEventListsPublishersJoiningAndGoneUsers) {
-  const char* text = R"({"publishers":[{"id":"7"},{"id":"browser-x"},{"display":"no id"},5,{"id":"8"}],)"
-                     R"("joining":{"id":"9"},"unpublished":"7","leaving":"not a uid"})";
+  const char* text = R"({"publishers":[{"id":"7","display":"quelvo-state/1"},{"id":"browser-x","display":"Ann"},)"
+                     R"({"display":"no id"},5,{"id":"8"}],"joining":{"id":"9"},"unpublished":"7","leaving":"b"})";
   JsonPtr data = ParseJson(text, std::strlen(text));
   RoomEvent event = ReadRoomEvent(data.get());
-  EXPECT_EQ(event.publishers.uids, (std::vector<quelvo::rtc::uid_t>{7, 8}));
-  EXPECT_EQ(event.publishers.ignored, 2) << "objects without a uid count; a bare number is no participant";
-  EXPECT_EQ(event.joining.uids, std::vector<quelvo::rtc::uid_t>{9});
-  EXPECT_EQ(event.gone, std::vector<quelvo::rtc::uid_t>{7});
+  ASSERT_EQ(event.publishers.size(), 3u) << "an entry without an id, or not an object, is nobody";
+  EXPECT_EQ(event.publishers[0].uid, 7u);
+  EXPECT_TRUE(event.publishers[0].engine);
+  EXPECT_EQ(event.publishers[1].id, "browser-x");
+  EXPECT_EQ(event.publishers[1].uid, UidForParticipantId("browser-x"));
+  EXPECT_FALSE(event.publishers[1].engine);
+  EXPECT_FALSE(event.publishers[2].engine) << "no display: not known to speak the state protocol";
+  ASSERT_EQ(event.joining.size(), 1u);
+  EXPECT_EQ(event.joining[0].uid, 9u);
+  EXPECT_EQ(event.gone, (std::vector<std::string>{"7", "b"}));
   RoomEvent none = ReadRoomEvent(nullptr);
-  EXPECT_TRUE(none.publishers.uids.empty() && none.joining.uids.empty() && none.gone.empty());
+  EXPECT_TRUE(none.publishers.empty() && none.joining.empty() && none.gone.empty());
 }
 
-TEST(RoomMessagesTest, AStateReadsBackAndToleratesForeignTypes) {
-  PeerState sent{true, false, {3, 4294967295u}};
-  std::optional<PeerState> read = ReadPeerState(WritePeerState(sent));
+TEST(RoomMessagesTest, AStateIsWrittenInTheDocumentedLayout) {
+  using namespace std::string_literals;
+  const std::string bytes = "QVST\x01\x01\x00\x02\x00\x00\x00\x03\xff\xff\xff\xff"s;
+  EXPECT_EQ(WritePeerState({true, false, {3, 4294967295u}}), bytes);
+  std::optional<PeerState> read = ReadPeerState(bytes);
   ASSERT_TRUE(read);
   EXPECT_TRUE(read->audioMuted);
   EXPECT_FALSE(read->videoMuted);
-  EXPECT_EQ(read->receiving, sent.receiving);
+  EXPECT_EQ(read->receiving, (std::vector<quelvo::rtc::uid_t>{3, 4294967295u}));
+  EXPECT_EQ(WritePeerState({false, true, {}}), "QVST\x01\x02\x00\x00"s);
+}
 
-  read = ReadPeerState(R"({"audioMuted":"yes","videoMuted":1,"receiving":[1,"2",-3,4294967296,null,[5],6]})");
-  ASSERT_TRUE(read);
-  EXPECT_FALSE(read->audioMuted);
-  EXPECT_FALSE(read->videoMuted);
-  EXPECT_EQ(read->receiving, (std::vector<quelvo::rtc::uid_t>{1, 6}));
-  for (const char* junk : {"", "[1,2]", "not json", "{\"receiving\":", "\"text\""})
-    EXPECT_FALSE(ReadPeerState(junk)) << junk;
+TEST(RoomMessagesTest, AStateReaderSkipsWhatALaterRevisionAddsAndRefusesTheRest) {
+  using namespace std::string_literals;
+  const std::pair<std::string, std::optional<std::vector<quelvo::rtc::uid_t>>> cases[] = {
+      {"QVST\x01\xfc\x00\x01\x00\x00\x00\x07 more fields"s, std::vector<quelvo::rtc::uid_t>{7}},
+      {"QVST\x01\x00\x00\x02\x00\x00\x00\x00\x00\x00\x00\x05"s, std::vector<quelvo::rtc::uid_t>{5}},  // 0: no uid
+      {"QVST\x01\x00\x00\x02\x00\x00\x00\x05"s, std::nullopt},  // fewer uids than counted
+      {"QVST\x02\x00\x00\x00"s, std::nullopt},                  // a version this engine does not read
+      {"QVSX\x01\x00\x00\x00"s, std::nullopt},
+      {"QVST\x01\x00"s, std::nullopt},
+      {"", std::nullopt},
+      {R"({"audioMuted":true,"receiving":[1]})", std::nullopt},
+  };
+  for (const auto& [bytes, receiving] : cases) {
+    std::optional<PeerState> read = ReadPeerState(bytes);
+    ASSERT_EQ(read.has_value(), receiving.has_value()) << bytes;
+    if (read) {
+      EXPECT_EQ(read->receiving, *receiving) << bytes;
+      EXPECT_FALSE(read->audioMuted || read->videoMuted) << "unknown flags are not mutes: " << bytes;
+    }
+  }
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 namespace quelvo::live {
 namespace {
 
-constexpr int kPublishersPerRoom = 16;
+constexpr std::size_t kPublishersPerRoom = 16;
 constexpr unsigned kStateIntervalMs = 1000;
 constexpr unsigned kStatsIntervalMs = 2000;
 constexpr unsigned kRetryMs = 1000;
@@ -32,15 +32,6 @@ JsonPtr Jsep(const char* type, const std::string& sdp) {
   json_object_set_string_member(jsep.get(), "type", type);
   json_object_set_string_member(jsep.get(), "sdp", sdp.c_str());
   return jsep;
-}
-
-// Encrypted, or never leaving this machine.
-bool SignallingIsPrivate(const std::string& url) {
-  GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
-  if (!uri) return false;
-  std::string scheme = g_uri_get_scheme(uri), host = g_uri_get_host(uri) ? g_uri_get_host(uri) : "";
-  g_uri_unref(uri);
-  return scheme == "wss" || host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
 }
 
 }  // namespace
@@ -73,9 +64,6 @@ void Channel::join(const std::string& appId, const std::string& channel, rtc::ui
   joinStartedUs_ = sdk::SteadyMicroseconds();
   state_ = State::Joining;
   log_.write("joining channel %s as %u", channel.c_str(), uid_);
-  if (!SignallingIsPrivate(server_.url))
-    log_.write("warning: the signalling to %s is not encrypted, and the room's pin travels in it: use wss://",
-               server_.url.c_str());
   connect();
 }
 
@@ -83,7 +71,7 @@ void Channel::connect() {
   session_ = std::make_unique<JanusSession>(loop_, log_);
   Liveness::Witness generation = generation_.witness();
   session_->open(
-      server_.url,
+      server_.signalling,
       [this, generation](bool ok, const std::string& why) {
         if (!generation.alive()) return;
         if (ok) return connected();
@@ -118,9 +106,11 @@ void Channel::createRoom() {
   json_object_set_string_member(create.get(), "request", "create");
   json_object_set_string_member(create.get(), "room", room_.room.c_str());
   json_object_set_string_member(create.get(), "pin", room_.pin.c_str());
-  json_object_set_string_member(create.get(), "secret", room_.secret.c_str());
+  // Nobody may change, record or destroy a room that others are in: its secret is known to no one.
+  json_object_set_string_member(create.get(), "secret", NewRoomSecret().c_str());
+  json_object_set_boolean_member(create.get(), "lock_record", TRUE);
   json_object_set_boolean_member(create.get(), "is_private", TRUE);
-  json_object_set_int_member(create.get(), "publishers", kPublishersPerRoom);
+  json_object_set_int_member(create.get(), "publishers", static_cast<gint64>(kPublishersPerRoom));
   // Users are announced when they enter, before they publish: a text waits for them too.
   json_object_set_boolean_member(create.get(), "notify_joining", TRUE);
   json_object_set_string_member(create.get(), "videocodec", "vp8");
@@ -142,6 +132,7 @@ void Channel::joinRoom() {
   json_object_set_string_member(join.get(), "room", room_.room.c_str());
   json_object_set_string_member(join.get(), "pin", room_.pin.c_str());
   json_object_set_string_member(join.get(), "id", std::to_string(uid_).c_str());
+  json_object_set_string_member(join.get(), "display", kEngineDisplay);
   roomMessage(publisherHandle_, std::move(join), nullptr, true, [this](JsonObject* data, JsonObject*) {
     std::int64_t error = JsonInt(data, "error_code");
     if (error == kIdExists && (pickedUid_ || state_ == State::Reconnecting)) {
@@ -257,8 +248,10 @@ void Channel::onPublisherEvent(JsonObject* message) {
   RoomEvent event = ReadRoomEvent(JsonChild(JsonChild(message, "plugindata"), "data"));
   addParticipants(event.publishers, true);
   addParticipants(event.joining, false);
-  for (rtc::uid_t uid : event.gone) {
-    if (!remotes_.count(uid)) continue;
+  for (const std::string& id : event.gone) {
+    rtc::uid_t uid = UidForParticipantId(id);
+    auto it = remotes_.find(uid);
+    if (it == remotes_.end() || it->second.id != id) continue;
     // The server saw the user's connection end: it left (a user whose network dies is noticed earlier,
     // by its silence, as dropped).
     removeRemote(uid, rtc::USER_OFFLINE_QUIT);
@@ -266,14 +259,27 @@ void Channel::onPublisherEvent(JsonObject* message) {
 }
 
 void Channel::addParticipants(const Participants& participants, bool publishing) {
-  for (int i = 0; i < participants.ignored; ++i) log_.write("ignored a participant that is not a user of this program");
-  for (rtc::uid_t uid : participants.uids) addParticipant(uid, publishing);
+  for (const Participant& participant : participants) addParticipant(participant, publishing);
 }
 
-void Channel::addParticipant(rtc::uid_t uid, bool publishing) {
-  if (uid == uid_) return;
-  if (!remotes_.count(uid)) {
-    remotes_[uid];
+void Channel::addParticipant(const Participant& participant, bool publishing) {
+  rtc::uid_t uid = participant.uid;
+  if (uid == uid_) {
+    if (participant.id != std::to_string(uid_))
+      log_.write("ignored participant \"%s\": its id stands for our own uid", participant.id.c_str());
+    return;
+  }
+  auto it = remotes_.find(uid);
+  if (it != remotes_.end() && it->second.id != participant.id)
+    return log_.write("ignored participant \"%s\": its id stands for the uid of \"%s\"", participant.id.c_str(),
+                      it->second.id.c_str());
+  if (it == remotes_.end()) {
+    // The room holds no more: a server that names more users is not believed.
+    if (remotes_.size() >= kPublishersPerRoom - 1)
+      return log_.write("ignored user %u: the room is full (%zu users)", uid, kPublishersPerRoom);
+    Remote& remote = remotes_[uid];
+    remote.id = participant.id;
+    remote.engine = participant.engine;
     texts_.userBack(uid);
     int elapsed = elapsedMs();
     notify([&](auto& h) { h.onUserJoined(uid, elapsed); });
@@ -309,7 +315,7 @@ void Channel::subscribe(rtc::uid_t uid) {
     json_object_set_string_member(join.get(), "pin", room_.pin.c_str());
     JsonArray* streams = json_array_new();
     JsonObject* feed = json_object_new();
-    json_object_set_string_member(feed, "feed", std::to_string(uid).c_str());
+    json_object_set_string_member(feed, "feed", current->id.c_str());
     json_array_add_object_element(streams, feed);
     json_object_set_array_member(join.get(), "streams", streams);
     roomMessage(handle, std::move(join), nullptr, true, [this, uid, subscription](JsonObject* data, JsonObject* jsep) {
@@ -350,9 +356,7 @@ void Channel::subscribed(rtc::uid_t uid, JsonObject* jsep) {
     ++counters->audioFrames;
     host_.playedAudio(uid, frame);
   };
-  handlers.channel.text = [this, uid](const std::string&, const std::string& text) {
-    notify([&](auto& h) { h.onStreamMessage(uid, kTextStream, text.data(), text.size()); });
-  };
+  handlers.channel.text = [this, uid](const std::string&, const std::string& text) { onText(uid, text); };
   handlers.channel.binary = [this, uid](const std::string&, const std::string& bytes) { onState(uid, bytes); };
   handlers.candidate = trickleTo(handle);
   handlers.error = [this, uid](const std::string& why) { log_.write("receiving user %u: %s", uid, why.c_str()); };
@@ -406,6 +410,12 @@ void Channel::removeRemote(rtc::uid_t uid, int reason) {
   flushTexts();
 }
 
+void Channel::onText(rtc::uid_t uid, const std::string& text) {
+  auto it = remotes_.find(uid);
+  if (it == remotes_.end() || !it->second.texts.take(text.size(), sdk::SteadyMicroseconds())) return;
+  notify([&](auto& h) { h.onStreamMessage(uid, kTextStream, text.data(), text.size()); });
+}
+
 void Channel::onState(rtc::uid_t uid, const std::string& bytes) {
   auto it = remotes_.find(uid);
   std::optional<PeerState> state = ReadPeerState(bytes);
@@ -447,7 +457,9 @@ int Channel::sendText(const std::string& text) {
 
 TextQueue::Users Channel::textUsers() const {
   TextQueue::Users users;
-  for (const auto& [uid, remote] : remotes_) users[uid] = remote.readyForUs;
+  // Texts go to other participants at once: delivery to them is not confirmed.
+  for (const auto& [uid, remote] : remotes_)
+    if (remote.engine) users[uid] = remote.readyForUs;
   return users;
 }
 
@@ -474,6 +486,10 @@ void Channel::reportStats() {
   double seconds = std::max(0.001, static_cast<double>(now - lastStatsUs_) / 1e6);
   lastStatsUs_ = now;
   for (auto& [uid, remote] : remotes_) {
+    IncomingTexts::Dropped dropped = remote.texts.takeDropped();
+    if (dropped.tooLong || dropped.tooMany)
+      log_.write("user %u: dropped %d texts over %zu bytes and %d over %zu a second", uid, dropped.tooLong,
+                 rtc::MAX_STREAM_MESSAGE_LENGTH, dropped.tooMany, IncomingTexts::kPerSecond);
     if (!remote.subscriber) continue;
     Counters& counters = *remote.counters;
     rtc::RemoteVideoStats stats{uid,

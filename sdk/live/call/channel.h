@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "live/call/channel_room.h"
+#include "live/call/incoming_texts.h"
 #include "live/call/peer_state.h"
 #include "live/call/publisher.h"
 #include "live/call/room_events.h"
@@ -49,7 +50,7 @@ class ChannelHost {
 };
 
 struct ServerSettings {
-  std::string url;         // ws://host:port of the signalling
+  SignallingSettings signalling;
   std::string iceAddress;  // the one address media may use; empty: every address
 };
 
@@ -91,13 +92,16 @@ class Channel {
     std::atomic<bool> decoded{false}, shown{false};
   };
   struct Remote {
+    std::string id;                   // the server's participant id
+    bool engine = true;               // it sends states and awaits being ready for texts (a browser does neither)
     JanusSession::Handle handle = 0;  // of the subscription; -1 while it is being made
     std::uint64_t subscription = 0;   // which subscribe() made it: replies to an earlier one are stale
     std::unique_ptr<Subscriber> subscriber;
     std::vector<std::pair<unsigned, std::string>> earlyCandidates;  // before the answer exists
     std::shared_ptr<Counters> counters = std::make_shared<Counters>();
     bool audioMuted = false, videoMuted = false;
-    bool readyForUs = false;       // its state says it receives our data
+    bool readyForUs = false;  // its state says it receives our data
+    IncomingTexts texts;
     std::int64_t lastHeardUs = 0;  // 0: no state heard yet
   };
 
@@ -116,7 +120,7 @@ class Channel {
   void onPublisherEvent(JsonObject* message);
   // Users in the room (publishing: with media to receive).
   void addParticipants(const Participants& participants, bool publishing);
-  void addParticipant(rtc::uid_t uid, bool publishing);
+  void addParticipant(const Participant& participant, bool publishing);
   void subscribe(rtc::uid_t uid);
   // The user's record while the subscription is still the current one; nullptr once it left or
   // subscribed again.
@@ -124,6 +128,7 @@ class Channel {
   void subscribed(rtc::uid_t uid, JsonObject* jsep);
   void onSubscriberEvent(rtc::uid_t uid, JsonObject* message);
   void removeRemote(rtc::uid_t uid, int reason);
+  void onText(rtc::uid_t uid, const std::string& text);
   void onState(rtc::uid_t uid, const std::string& bytes);
   void sendState();
   TextQueue::Users textUsers() const;

@@ -2,6 +2,9 @@
 
 #include <glib.h>
 
+#include <cstdio>
+#include <random>
+
 namespace quelvo::live {
 namespace {
 
@@ -18,8 +21,18 @@ std::string Derive(const std::string& appId, const char* purpose, const std::str
 }  // namespace
 
 ChannelRoom RoomForChannel(const std::string& appId, const std::string& channel) {
-  return {"qv-" + Derive(appId, "room", channel).substr(0, 32), Derive(appId, "pin", channel),
-          Derive(appId, "secret", channel)};
+  return {"qv-" + Derive(appId, "room", channel).substr(0, 32), Derive(appId, "pin", channel)};
+}
+
+std::string NewRoomSecret() {
+  std::random_device random;  // the system's random source
+  std::string hex;
+  for (int i = 0; i < 8; ++i) {
+    char word[9];
+    std::snprintf(word, sizeof word, "%08x", static_cast<unsigned>(random()));
+    hex += word;
+  }
+  return hex;
 }
 
 }  // namespace quelvo::live

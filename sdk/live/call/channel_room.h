@@ -1,7 +1,8 @@
 // How a channel maps onto a server room. The application id is a credential: it never goes to the
 // server. Rooms are named from a keyed hash of the channel name, so two application ids never meet in
-// one room, and joining needs a pin that only holders of the application id can compute; managing the
-// room (changing or destroying it) needs a separate secret derived the same way.
+// one room, and joining needs a pin that only holders of the application id can compute. Managing the
+// room (changing, recording or destroying it) needs a secret that nobody keeps: a random one, sent once
+// with the request that creates the room.
 #pragma once
 
 #include <string>
@@ -9,11 +10,12 @@
 namespace quelvo::live {
 
 struct ChannelRoom {
-  std::string room;    // the room's id on the server
-  std::string pin;     // needed to join
-  std::string secret;  // needed to change or destroy the room
+  std::string room;  // the room's id on the server
+  std::string pin;   // needed to join
 };
 
 ChannelRoom RoomForChannel(const std::string& appId, const std::string& channel);
+// A fresh secret for creating a room, forgotten once the request is sent.
+std::string NewRoomSecret();
 
 }  // namespace quelvo::live

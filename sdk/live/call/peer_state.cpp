@@ -1,33 +1,49 @@
 #include "live/call/peer_state.h"
 
-#include "live/signalling/json_message.h"
+#include <algorithm>
+#include <cstdint>
 
 namespace quelvo::live {
+namespace {
+
+constexpr char kPrefix[] = {'Q', 'V', 'S', 'T'};
+constexpr std::uint8_t kVersion = 1;
+constexpr std::uint8_t kAudioMuted = 1, kVideoMuted = 2;
+constexpr std::size_t kHeaderBytes = sizeof kPrefix + 4;  // prefix, version, flags, count (16 bits)
+constexpr std::size_t kMaxListed = 0xffff;
+
+void PutBigEndian(std::string& to, std::uint32_t value, int bytes) {
+  for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) to += static_cast<char>((value >> shift) & 0xff);
+}
+
+std::uint32_t GetBigEndian(const std::string& from, std::size_t at, int bytes) {
+  std::uint32_t value = 0;
+  for (int i = 0; i < bytes; ++i) value = value << 8 | static_cast<std::uint8_t>(from[at + i]);
+  return value;
+}
+
+}  // namespace
 
 std::string WritePeerState(const PeerState& state) {
-  JsonPtr object = NewJson();
-  json_object_set_boolean_member(object.get(), "audioMuted", state.audioMuted);
-  json_object_set_boolean_member(object.get(), "videoMuted", state.videoMuted);
-  JsonArray* receiving = json_array_new();
-  for (rtc::uid_t uid : state.receiving) json_array_add_int_element(receiving, uid);
-  json_object_set_array_member(object.get(), "receiving", receiving);
-  return JsonText(object.get());
+  std::string bytes(kPrefix, sizeof kPrefix);
+  bytes += static_cast<char>(kVersion);
+  bytes += static_cast<char>((state.audioMuted ? kAudioMuted : 0) | (state.videoMuted ? kVideoMuted : 0));
+  std::size_t listed = std::min(state.receiving.size(), kMaxListed);
+  PutBigEndian(bytes, static_cast<std::uint32_t>(listed), 2);
+  for (std::size_t i = 0; i < listed; ++i) PutBigEndian(bytes, state.receiving[i], 4);
+  return bytes;
 }
 
 std::optional<PeerState> ReadPeerState(const std::string& bytes) {
-  JsonPtr object = ParseJson(bytes.data(), bytes.size());
-  if (!object) return std::nullopt;
-  PeerState state;
-  state.audioMuted = JsonBool(object.get(), "audioMuted", false);
-  state.videoMuted = JsonBool(object.get(), "videoMuted", false);
-  JsonArray* receiving = JsonList(object.get(), "receiving");
-  for (guint i = 0; receiving && i < json_array_get_length(receiving); ++i) {
-    JsonNode* node = json_array_get_element(receiving, i);
-    if (JSON_NODE_HOLDS_VALUE(node) && json_node_get_value_type(node) == G_TYPE_INT64) {
-      gint64 uid = json_node_get_int(node);
-      if (uid > 0 && uid <= 0xffffffffLL) state.receiving.push_back(static_cast<rtc::uid_t>(uid));
-    }
-  }
+  if (bytes.size() < kHeaderBytes || bytes.compare(0, sizeof kPrefix, kPrefix, sizeof kPrefix) != 0 ||
+      static_cast<std::uint8_t>(bytes[4]) != kVersion)
+    return std::nullopt;
+  auto flags = static_cast<std::uint8_t>(bytes[5]);
+  std::size_t listed = GetBigEndian(bytes, 6, 2);
+  if (bytes.size() < kHeaderBytes + 4 * listed) return std::nullopt;
+  PeerState state{(flags & kAudioMuted) != 0, (flags & kVideoMuted) != 0, {}};
+  for (std::size_t i = 0; i < listed; ++i)
+    if (rtc::uid_t uid = GetBigEndian(bytes, kHeaderBytes + 4 * i, 4)) state.receiving.push_back(uid);
   return state;
 }
 

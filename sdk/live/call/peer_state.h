@@ -1,5 +1,7 @@
 // A user's state as its engine sends it to the others about once a second, as a binary message on its
-// data channel: a small JSON object with its mutes and the users whose data it receives.
+// data channel: its mutes and the users whose data it receives. The format is written down in
+// docs/channels.md ("The state message"): a prefix that names it, a version, then fixed fields, so
+// that any client can recognise, read or ignore it.
 #pragma once
 
 #include <optional>
@@ -17,8 +19,8 @@ struct PeerState {
 };
 
 std::string WritePeerState(const PeerState& state);
-// Nothing when the bytes are not such an object; members that are missing or of another type read
-// as their defaults, list entries that are not uids are skipped.
+// Nothing when the bytes are not a state message of a version this engine reads. Bits and bytes a
+// later revision adds (after the known fields) are ignored; uid 0 in the list is skipped.
 std::optional<PeerState> ReadPeerState(const std::string& bytes);
 
 }  // namespace quelvo::live

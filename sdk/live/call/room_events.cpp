@@ -1,5 +1,7 @@
 #include "live/call/room_events.h"
 
+#include <glib.h>
+
 #include <cstdlib>
 
 #include "live/signalling/json_message.h"
@@ -8,19 +10,31 @@ namespace quelvo::live {
 namespace {
 
 void Add(Participants& to, JsonObject* participant) {
-  rtc::uid_t uid = UidFromParticipantId(JsonString(participant, "id"));
-  if (uid)
-    to.uids.push_back(uid);
-  else
-    ++to.ignored;
+  std::string id = JsonString(participant, "id");
+  if (id.empty()) return;
+  to.push_back({id, UidForParticipantId(id), JsonString(participant, "display") == kEngineDisplay});
+}
+
+bool IsPlainDecimalUid(const std::string& id) {
+  return !id.empty() && id.size() <= 10 && id.find_first_not_of("0123456789") == std::string::npos && id[0] != '0' &&
+         std::strtoull(id.c_str(), nullptr, 10) <= 0xffffffffULL;
 }
 
 }  // namespace
 
-rtc::uid_t UidFromParticipantId(const std::string& id) {
-  if (id.empty() || id.size() > 10 || id.find_first_not_of("0123456789") != std::string::npos || id[0] == '0') return 0;
-  unsigned long long value = std::strtoull(id.c_str(), nullptr, 10);
-  return value <= 0xffffffffULL ? static_cast<rtc::uid_t>(value) : 0;
+rtc::uid_t UidForParticipantId(const std::string& id) {
+  if (id.empty()) return 0;
+  if (IsPlainDecimalUid(id)) return static_cast<rtc::uid_t>(std::strtoull(id.c_str(), nullptr, 10));
+  // The first 31 bits of the id's SHA-256, with the top bit set.
+  GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
+  g_checksum_update(checksum, reinterpret_cast<const guchar*>(id.data()), static_cast<gssize>(id.size()));
+  guint8 digest[32];
+  gsize length = sizeof digest;
+  g_checksum_get_digest(checksum, digest, &length);
+  g_checksum_free(checksum);
+  rtc::uid_t uid = static_cast<rtc::uid_t>(digest[0]) << 24 | static_cast<rtc::uid_t>(digest[1]) << 16 |
+                   static_cast<rtc::uid_t>(digest[2]) << 8 | digest[3];
+  return uid | 0x80000000u;
 }
 
 Participants ReadParticipants(JsonArray* list) {
@@ -36,8 +50,10 @@ RoomEvent ReadRoomEvent(JsonObject* data) {
   RoomEvent event;
   event.publishers = ReadParticipants(JsonList(data, "publishers"));
   if (JsonObject* joining = JsonChild(data, "joining")) Add(event.joining, joining);
-  for (const char* gone : {"unpublished", "leaving"})
-    if (rtc::uid_t uid = UidFromParticipantId(JsonString(data, gone))) event.gone.push_back(uid);
+  for (const char* gone : {"unpublished", "leaving", "kicked"}) {
+    std::string id = JsonString(data, gone);
+    if (!id.empty()) event.gone.push_back(id);
+  }
   return event;
 }
 

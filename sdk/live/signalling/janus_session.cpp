@@ -10,6 +10,24 @@ namespace {
 constexpr unsigned kReplyTimeoutMs = 10000;
 // A server that stops answering is noticed within two of these.
 constexpr unsigned kKeepaliveMs = 4000;
+// The largest message taken from the server: an offer for a full room is some tens of kilobytes. A
+// larger one closes the connection (and the call tries to come back).
+constexpr guint64 kMaxMessageBytes = 1 << 20;
+
+// Why the connection must not be made; empty when it may.
+std::string Refusal(const SignallingSettings& server) {
+  GUri* uri = g_uri_parse(server.url.c_str(), G_URI_FLAGS_NONE, nullptr);
+  if (!uri) return "the server address " + server.url + " is not a WebSocket URL";
+  std::string scheme = g_uri_get_scheme(uri), host = g_uri_get_host(uri) ? g_uri_get_host(uri) : "";
+  g_uri_unref(uri);
+  if (scheme == "wss") return "";
+  if (scheme != "ws") return "the server address " + server.url + " is not a WebSocket URL";
+  bool onThisMachine = host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
+  if (onThisMachine || server.unencryptedAccepted) return "";
+  return "the channel server " + server.url +
+         " would be reached unencrypted, with the room's pin readable on the way: use wss://, or set "
+         "QUELVO_SERVER_UNENCRYPTED=accept";
+}
 
 }  // namespace
 
@@ -26,17 +44,31 @@ JanusSession::~JanusSession() {
   g_object_unref(soup_);
 }
 
-void JanusSession::open(const std::string& url, std::function<void(bool, const std::string&)> ready,
+void JanusSession::open(const SignallingSettings& server, std::function<void(bool, const std::string&)> ready,
                         std::function<void()> onLost) {
   loop_.assertOnLoopThread();
-  ready_ = std::move(ready);
   onLost_ = std::move(onLost);
-  SoupMessage* request = soup_message_new("GET", url.c_str());
-  if (!request) {
-    auto ready = std::move(ready_);
-    ready(false, "the server address is not a WebSocket URL");
+  std::string refusal = Refusal(server);
+  SoupMessage* request = refusal.empty() ? soup_message_new("GET", server.url.c_str()) : nullptr;
+  if (refusal.empty() && !request) refusal = "the server address " + server.url + " is not a WebSocket URL";
+  if (refusal.empty() && !server.certificateAuthorities.empty()) {
+    GError* error = nullptr;
+    GTlsDatabase* authorities = g_tls_file_database_new(server.certificateAuthorities.c_str(), &error);
+    if (authorities) {
+      soup_session_set_tls_database(soup_, authorities);
+      g_object_unref(authorities);
+    } else {
+      refusal =
+          "the certificate authorities in " + server.certificateAuthorities + " cannot be read: " + error->message;
+      g_error_free(error);
+    }
+  }
+  if (!refusal.empty()) {
+    if (request) g_object_unref(request);
+    ready(false, refusal);
     return;
   }
+  ready_ = std::move(ready);
   char* protocols[] = {const_cast<char*>("janus-protocol"), nullptr};
   soup_session_websocket_connect_async(soup_, request, nullptr, protocols, G_PRIORITY_DEFAULT, cancellable_,
                                        OnConnected, this);
@@ -59,7 +91,7 @@ void JanusSession::OnConnected(GObject* source, GAsyncResult* result, gpointer d
     }
     auto* self = static_cast<JanusSession*>(data);
     self->connection_ = connection;
-    soup_websocket_connection_set_max_incoming_payload_size(connection, 0);
+    soup_websocket_connection_set_max_incoming_payload_size(connection, kMaxMessageBytes);
     g_signal_connect(connection, "message", G_CALLBACK(OnMessage), self);
     g_signal_connect(connection, "closed", G_CALLBACK(OnClosed), self);
 

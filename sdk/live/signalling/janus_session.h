@@ -24,6 +24,16 @@ typedef struct _GAsyncResult GAsyncResult;
 
 namespace quelvo::live {
 
+// Where the signalling goes and what the connection must prove.
+struct SignallingSettings {
+  std::string url;  // ws://host:port or wss://host:port
+  // A plain ws:// connection to another machine carries the room's pin in the clear: refused unless
+  // the user has accepted that.
+  bool unencryptedAccepted = false;
+  // A PEM file of the certificate authorities that vouch for a wss:// server; empty: the system's.
+  std::string certificateAuthorities;
+};
+
 class JanusSession {
  public:
   using Handle = std::int64_t;
@@ -40,7 +50,8 @@ class JanusSession {
 
   // Connects and creates the session; ready(true) when requests can be made. onLost is called once
   // when an open session goes away (connection closed, keepalive unanswered, session timed out).
-  void open(const std::string& url, std::function<void(bool ok, const std::string& why)> ready,
+  // ready(false) may come before open returns, and may end this session.
+  void open(const SignallingSettings& server, std::function<void(bool ok, const std::string& why)> ready,
             std::function<void()> onLost);
 
   // Attaches the VideoRoom plugin; the handle comes with the reply (0 on failure).

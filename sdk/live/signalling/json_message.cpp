@@ -2,7 +2,35 @@
 
 namespace quelvo::live {
 
+namespace {
+
+// Whether arrays and objects nest at most maxDepth deep, counted outside strings. json-glib parses
+// recursively: text nested deep enough ends the process before any answer comes.
+bool NestingWithin(const char* text, std::size_t length, int maxDepth) {
+  int depth = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < length; ++i) {
+    char c = text[i];
+    if (inString) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > maxDepth) return false;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 JsonPtr ParseJson(const char* text, std::size_t length) {
+  if (!NestingWithin(text, length, kMaxJsonDepth)) return nullptr;
   JsonParser* parser = json_parser_new();
   JsonPtr object;
   if (json_parser_load_from_data(parser, text, static_cast<gssize>(length), nullptr)) {

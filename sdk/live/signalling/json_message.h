@@ -16,7 +16,9 @@ struct JsonObjectFree {
 using JsonPtr = std::unique_ptr<JsonObject, JsonObjectFree>;
 
 inline JsonPtr NewJson() { return JsonPtr(json_object_new()); }
-// nullptr when text is not a JSON object.
+// The deepest nesting of arrays and objects read; the protocol's messages stay far below it.
+constexpr int kMaxJsonDepth = 32;
+// nullptr when text is not a JSON object, or nests deeper than kMaxJsonDepth.
 JsonPtr ParseJson(const char* text, std::size_t length);
 std::string JsonText(JsonObject* object);
 
