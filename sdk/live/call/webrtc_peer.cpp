@@ -88,6 +88,10 @@ bool WebRtcPeer::start(GstElement* pipeline, const std::string& iceAddress, Chan
   }
   onCandidate_ = std::move(onCandidate);
   channelHandlers_ = std::move(channelHandlers);
+  {
+    std::lock_guard lock(channelsMutex_);
+    watching_ = true;
+  }
   g_signal_connect(webrtc_, "on-ice-candidate", G_CALLBACK(OnIceCandidate), this);
   g_signal_connect(webrtc_, "on-data-channel", G_CALLBACK(OnDataChannel), this);
   if (prepare) {
@@ -109,11 +113,15 @@ void WebRtcPeer::stop() {
   loop_.assertOnLoopThread();
   liveness_.renew();
   if (webrtc_) g_signal_handlers_disconnect_by_data(webrtc_, this);
-  for (GObject* channel : watchedChannels_) {
-    g_signal_handlers_disconnect_by_data(channel, this);
-    g_object_unref(channel);
+  {
+    std::lock_guard lock(channelsMutex_);
+    watching_ = false;
+    for (GObject* channel : watchedChannels_) {
+      g_signal_handlers_disconnect_by_data(channel, this);
+      g_object_unref(channel);
+    }
+    watchedChannels_.clear();
   }
-  watchedChannels_.clear();
   channel_ = nullptr;
   channelOpen_ = false;
   pipeline_.stop();
@@ -134,6 +142,8 @@ void WebRtcPeer::openDataChannel(const char* label) {
 }
 
 void WebRtcPeer::watchChannel(GObject* channel) {
+  std::lock_guard lock(channelsMutex_);
+  if (!watching_) return;
   watchedChannels_.push_back(G_OBJECT(g_object_ref(channel)));
   g_signal_connect(channel, "on-open", G_CALLBACK(OnChannelOpen), this);
   g_signal_connect(channel, "on-message-string", G_CALLBACK(OnChannelText), this);
@@ -141,12 +151,9 @@ void WebRtcPeer::watchChannel(GObject* channel) {
 }
 
 void WebRtcPeer::OnDataChannel(GstElement*, GObject* channel, gpointer data) {
-  util::NoThrow("a new data channel", [&] {
-    auto* self = static_cast<WebRtcPeer*>(data);
-    // Held until the task has run or has been dropped because the peer stopped first.
-    std::shared_ptr<GObject> held(G_OBJECT(g_object_ref(channel)), g_object_unref);
-    self->onControl([self, held] { self->watchChannel(held.get()); });
-  });
+  // Watched at once, on this streaming thread: the server opens a channel with the first message it
+  // relays on it, which would be gone by the time a task on the control thread ran.
+  util::NoThrow("a new data channel", [&] { static_cast<WebRtcPeer*>(data)->watchChannel(channel); });
 }
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -81,7 +82,10 @@ class WebRtcPeer {
   CandidateHandler onCandidate_;
   ChannelHandlers channelHandlers_;
   GObject* channel_ = nullptr;  // the one this side sends on
+  // Channels the server opens are watched from a streaming thread, so that no message is missed.
+  std::mutex channelsMutex_;
   std::vector<GObject*> watchedChannels_;
+  bool watching_ = false;  // between start and stop
   bool channelOpen_ = false;
   Liveness liveness_;  // tasks posted by streaming threads carry a witness of it
 };
