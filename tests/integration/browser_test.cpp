@@ -1,0 +1,96 @@
+// The web page (web/) in a headless Chromium and a live engine in one channel, through a real channel
+// server, inside the test's own network namespace: each sees the other's video, and chat goes both
+// ways. Times are printed, not asserted.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "engine/event_log.h"
+#include "engine/live_helpers.h"
+#include "integration/participant.h"
+#include "live/call/room_events.h"
+#include "support/browser_page.h"
+#include "support/janus_server.h"
+
+namespace {
+
+using namespace quelvo;
+using testing_support::BrowserPage;
+using testing_support::JanusServer;
+using testing_support::Participant;
+using Clock = std::chrono::steady_clock;
+
+double MsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+TEST(BrowserTest, ThePageAndAnEngineSeeEachOtherAndChat) {
+  if (JanusServer::IceAddress().empty()) GTEST_SKIP() << "not inside a private network namespace (server/netns)";
+  if (std::system("command -v chromium >/dev/null") != 0) GTEST_SKIP() << "no chromium (scripts/setup installs it)";
+  JanusServer server;
+  ASSERT_TRUE(server.start()) << "the channel server did not start";
+  setenv("QUELVO_SERVER", server.url().c_str(), 1);
+
+  Participant engine;
+  engine.join("web", 81);
+  ASSERT_TRUE(engine.events.waitFor("join web 81", 1, 30000));
+
+  BrowserPage page("file://" QUELVO_WEB_DIR "/index.html?server=" + server.url());
+  ASSERT_TRUE(page.connected()) << page.log();
+  ASSERT_TRUE(page.waitFor("document.readyState === 'complete' && typeof Janus === 'function'", 30)) << page.log();
+  EXPECT_EQ(page.evaluate("location.href.includes('test-app')"), "false");
+
+  // As a user would: the form, then Join.
+  Clock::time_point joining = Clock::now();
+  page.evaluate(
+      "(() => { document.getElementById('channel').value = 'web';"
+      " document.getElementById('app-id').value = 'test-app';"
+      " document.getElementById('name').value = 'Ann';"
+      " document.getElementById('join-form').requestSubmit(); })()");
+  ASSERT_TRUE(page.waitFor("window.quelvoCall.joined", 30)) << page.evaluate("window.quelvoCall.error") << page.log();
+  EXPECT_EQ(page.evaluate("document.getElementById('app-id').value"), "") << "the application id is not kept";
+  std::string pageId = page.evaluate("window.quelvoCall.ownId");
+  std::string pageUid = std::to_string(live::UidForParticipantId(pageId));
+
+  EXPECT_TRUE(page.waitFor("(window.quelvoCall.remotes['81'] || {}).firstFrameMs > 0", 60))
+      << "the page never showed the engine's video: " << page.evaluate("JSON.stringify(window.quelvoCall)");
+  EXPECT_TRUE(engine.events.waitFor("decoded " + pageUid + " ", 1, 60000))
+      << "the engine never decoded the page's video";
+  double engineSawPageMs = MsSince(joining);
+  std::string pageSawEngineMs = page.evaluate("Math.round(window.quelvoCall.remotes['81'].firstFrameMs)");
+
+  // Chat both ways: the engine's text shows under its uid, the page's under the page's uid.
+  Clock::time_point sent = Clock::now();
+  ASSERT_EQ(engine.send("hello page"), 0);
+  EXPECT_TRUE(page.waitFor("window.quelvoCall.lines.includes('81: hello page')", 30))
+      << page.evaluate("JSON.stringify(window.quelvoCall.lines)");
+  double toPageMs = MsSince(sent);
+  sent = Clock::now();
+  page.evaluate(
+      "(() => { document.getElementById('chat-text').value = 'hello engine';"
+      " document.getElementById('chat-form').requestSubmit(); })()");
+  EXPECT_TRUE(engine.events.waitFor("stream " + pageUid + " hello engine", 1, 30000))
+      << "the page wrote: " << page.evaluate("JSON.stringify(window.quelvoCall.lines)");
+  double toEngineMs = MsSince(sent);
+  EXPECT_EQ(engine.events.count("streamError"), 0) << "a text to the page is not held for a state it never sends";
+
+  std::printf(
+      "browser and engine: the page showed the engine's video %s ms after Join, the engine decoded the page's "
+      "%.0f ms after Join; a text engine -> page %.0f ms, page -> engine %.0f ms\n",
+      pageSawEngineMs.c_str(), engineSawPageMs, toPageMs, toEngineMs);
+
+  page.evaluate("document.getElementById('hang-up').click()");
+  EXPECT_TRUE(engine.events.waitFor("userOffline " + pageUid, 1, 30000)) << "the page's hang-up is seen";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // No audio server: the engine uses the synthetic microphone and speaker.
+  setenv("PULSE_SERVER", "unix:/nonexistent", 1);
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
