@@ -129,6 +129,11 @@ TEST(JanusSessionTest, PlainConnectionsLeaveThisMachineOnlyWhenTheUserAcceptsIt)
 }
 
 TEST(JanusSessionTest, AnEncryptedServerMustShowACertificateAnAuthorityVouchesFor) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The leak check at exit walks every thread's thread-local storage and crashes on what GnuTLS (loaded
+  // by GIO as a module) keeps there.
+  GTEST_SKIP() << "the leak check cannot scan GnuTLS's threads";
+#endif
   // A certificate for 127.0.0.1 that no authority vouches for, made for this run.
   std::string dir = testing::TempDir() + "/wss-" + std::to_string(getpid());
   std::string make = "mkdir -p " + dir + " && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 " +
