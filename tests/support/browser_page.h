@@ -89,10 +89,11 @@ class BrowserPage {
     json_node_unref(root);
     g_object_unref(builder);
     reply_.clear();
+    replied_ = false;
     awaitedId_ = id;
     soup_websocket_connection_send_text(socket_, text);
     g_free(text);
-    iterateUntil([&] { return !reply_.empty(); }, 10);
+    iterateUntil([&] { return replied_; }, 10);
     return reply_;
   }
 
@@ -175,6 +176,7 @@ class BrowserPage {
                                 ? json_object_get_object_member(result, "result")
                                 : nullptr;
         page->reply_ = value ? json_object_get_string_member_with_default(value, "value", "?") : "?";
+        page->replied_ = true;
       }
     }
     g_object_unref(parser);
@@ -185,7 +187,7 @@ class BrowserPage {
   SoupSession* session_ = nullptr;
   SoupWebsocketConnection* socket_ = nullptr;
   pid_t pid_ = -1;
-  bool connected_ = false, socketDone_ = false;
+  bool connected_ = false, socketDone_ = false, replied_ = false;
   int lastId_ = 0, awaitedId_ = 0;
   std::string reply_;
 };
