@@ -4,6 +4,9 @@
 // participant), the CPU share per participant and of the server, and the time to rejoin after the
 // server restarts. Runs inside a private network namespace:
 //   server/netns build/bench/channel_bench [N...]
+// With "scale": the CPU of one participant run as the call window runs it (the first four others on
+// its surfaces) among N - 1 others that only send, each in a process of its own (default 2, 5, 8):
+//   server/netns build/bench/channel_bench scale [N...]
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -17,6 +20,7 @@
 #include "live/live_engine.h"
 #include "local_server.h"
 #include "measure.h"
+#include "peer_process.h"
 #include "stamp.h"
 
 namespace {
@@ -37,6 +41,8 @@ struct Participant : rtc::IRtcEngineEventHandler {
   rtc::IRtcEngine* engine = nullptr;
 };
 
+constexpr std::size_t kSurfaces = 4;  // remote users the call window shows
+
 void Measure(int count, bool restart) {
   bench::LocalServer server;
   if (!server.start()) return;
@@ -53,6 +59,11 @@ void Measure(int count, bool restart) {
     participant->engine->setVideoProfile(rtc::VIDEO_PROFILE_480P, false);
     participant->engine->startPreview();
     participant->engine->joinChannel(nullptr, channel.c_str(), nullptr, static_cast<rtc::uid_t>(100 + i));
+    // As the call window does: the first four others on its surfaces, the rest (their sound) unseen.
+    std::vector<rtc::uid_t> shown;
+    for (int other = 0; other < count && shown.size() < kSurfaces; ++other)
+      if (other != i) shown.push_back(static_cast<rtc::uid_t>(100 + other));
+    bench::ShowUsers(*participant->engine, shown);
     participants.push_back(std::move(participant));
   }
   bool met = bench::WaitUntil(
@@ -112,6 +123,37 @@ void Measure(int count, bool restart) {
   server.stop();
 }
 
+void MeasureOneAmong(int count) {
+  bench::LocalServer server;
+  if (!server.start()) return;
+  std::string channel = "scale-" + std::to_string(count);
+  Participant full;
+  full.engine = new live::LiveEngine();
+  full.engine->initialize({&full, "bench-app"});
+  full.engine->setVideoProfile(rtc::VIDEO_PROFILE_480P, false);
+  full.engine->startPreview();
+  full.engine->joinChannel(nullptr, channel.c_str(), nullptr, 100);
+  std::vector<rtc::uid_t> shown;
+  std::vector<std::unique_ptr<bench::PeerProcess>> others;
+  for (int i = 1; i < count; ++i) {
+    auto uid = static_cast<rtc::uid_t>(100 + i);
+    if (shown.size() < kSurfaces) shown.push_back(uid);
+    others.push_back(std::make_unique<bench::PeerProcess>(channel, uid, "bench-app"));
+  }
+  bench::ShowUsers(*full.engine, shown);
+  bool met = bench::WaitUntil([&] { return full.decoded >= count - 1; }, 60);
+  // The video of those it does not show stops a few seconds after their first picture.
+  std::this_thread::sleep_for(std::chrono::seconds(5));
+  double cpu = bench::ProcessCpuSeconds();
+  constexpr int kSeconds = 10;
+  std::this_thread::sleep_for(std::chrono::seconds(kSeconds));
+  std::printf("one participant among %d, showing %zu of them%s: %.1f %% of one core\n", count, shown.size(),
+              met ? "" : " (NOT ALL SEEN)", 100 * (bench::ProcessCpuSeconds() - cpu) / kSeconds);
+  std::fflush(stdout);
+  others.clear();
+  full.engine->release();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -119,9 +161,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "channel_bench: run it inside a private network namespace: server/netns %s\n", argv[0]);
     return 2;
   }
+  bool scale = argc > 1 && std::string(argv[1]) == "scale";
   std::vector<int> counts;
-  for (int i = 1; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
-  if (counts.empty()) counts = {2, 5};
-  for (int count : counts) Measure(count, count == counts.front());
+  for (int i = scale ? 2 : 1; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
+  if (counts.empty()) counts = scale ? std::vector<int>{2, 5, 8} : std::vector<int>{2, 5};
+  for (int count : counts) {
+    if (scale)
+      MeasureOneAmong(count);
+    else
+      Measure(count, count == counts.front());
+  }
   return 0;
 }

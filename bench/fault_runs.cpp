@@ -11,8 +11,6 @@
 //                                                                   (nobody can destroy it) costs the server
 #include <dirent.h>
 #include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -33,6 +31,7 @@
 #include "live/live_engine.h"
 #include "local_server.h"
 #include "measure.h"
+#include "peer_process.h"
 
 extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
 
@@ -81,34 +80,6 @@ class User : public rtc::IRtcEngineEventHandler {
   rtc::IRtcEngine* engine_;
   std::mutex mutex_;
   std::set<rtc::uid_t> seen_, gone_;
-};
-
-// A participant in a process of its own, at the smallest picture size: what the staying user's process
-// holds is then all that the churn run measures. Destroying it ends the process without a word, as the
-// call window ends its process after the hang-up; the server sees its connection close.
-class PeerProcess {
- public:
-  PeerProcess(const char* channel, rtc::uid_t uid) {
-    std::string number = std::to_string(uid);
-    std::fflush(nullptr);  // else the child writes out a copy of what is buffered
-    pid_ = fork();
-    if (pid_ == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGKILL);
-      if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr)) _exit(127);
-      setenv("QUELVO_PEER_PROFILE", "0", 1);
-      execl(QUELVO_CHANNEL_PEER, "channel_peer", channel, number.c_str(), "fault-app", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-  }
-  ~PeerProcess() {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
-  PeerProcess(const PeerProcess&) = delete;
-  PeerProcess& operator=(const PeerProcess&) = delete;
-
- private:
-  pid_t pid_;
 };
 
 int OpenDescriptors() {
@@ -178,7 +149,7 @@ int Churn(int count, int atOnce) {
     std::printf("the staying user never joined\n");
     return 1;
   }
-  std::deque<std::pair<rtc::uid_t, std::unique_ptr<PeerProcess>>> present;
+  std::deque<std::pair<rtc::uid_t, std::unique_ptr<bench::PeerProcess>>> present;
   std::vector<std::pair<double, long>> samples;
   std::int64_t startedUs = sdk::SteadyMicroseconds();
   int unseen = 0, leavesMissed = 0;
@@ -195,7 +166,7 @@ int Churn(int count, int atOnce) {
     if (static_cast<int>(present.size()) == atOnce - 1) leave();
     auto uid = static_cast<rtc::uid_t>(1000 + i);
     std::int64_t joiningUs = sdk::SteadyMicroseconds();
-    present.emplace_back(uid, std::make_unique<PeerProcess>("fault-churn", uid));
+    present.emplace_back(uid, std::make_unique<bench::PeerProcess>("fault-churn", uid, "fault-app", "0"));
     // Each one is seen by the staying user before the next comes.
     if (!bench::WaitUntil([&] { return staying.saw(uid); }, 30)) {
       ++unseen;

@@ -93,6 +93,7 @@ int main(int argc, char** argv) {
     engine->setVideoProfile(rtc::VIDEO_PROFILE_480P, false);
     engine->startPreview();
     engine->joinChannel(nullptr, "loss", nullptr, uid);
+    bench::ShowUsers(*engine, {uid == 201u ? 202u : 201u});
     engines.push_back(engine);
   }
   if (!bench::WaitUntil([&] { return decoded.count >= 2; }, 30)) std::printf("the two users never saw each other\n");

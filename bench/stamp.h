@@ -8,13 +8,30 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 #include "common/steady_clock.h"
 #include "quelvo/media.h"
+#include "quelvo/rtc_engine.h"
+#include "quelvo/video_sink.h"
 
 namespace bench {
+
+// Shows each user on a view of its own that does nothing, as a call window shows those it lists on its
+// surfaces: the engine pauses at the server the video that no view shows.
+inline void ShowUsers(quelvo::rtc::IRtcEngine& engine, const std::vector<quelvo::rtc::uid_t>& uids) {
+  struct NullSink : quelvo::media::IVideoSink {
+    void onFrame(const quelvo::media::I420Frame&, int) override {}
+  };
+  static const auto sink = std::make_shared<NullSink>();
+  for (quelvo::rtc::uid_t uid : uids) {
+    auto view = static_cast<quelvo::rtc::view_t>(0xBE000000u + uid);
+    quelvo::media::registerVideoSink(view, sink);
+    engine.setupRemoteVideo({view, quelvo::rtc::RENDER_MODE_FIT, uid, nullptr});
+  }
+}
 
 constexpr int kBlock = 16, kBitsPerRow = 24, kBits = 48;
 

@@ -321,6 +321,16 @@ GstElement* LiveEngine::createAudioDevice(sdk::DeviceKind kind) {
   return catalogue_->createElement(kind, first);
 }
 
+int LiveEngine::setupRemoteVideo(const rtc::VideoCanvas& canvas) {
+  int result = EngineBase::setupRemoteVideo(canvas);
+  // Without waiting: any thread may bind a view.
+  if (result == rtc::ERR_OK)
+    loop_.post([this] {
+      if (channel_) channel_->remoteViewsChanged();
+    });
+  return result;
+}
+
 bool LiveEngine::remoteFrame(rtc::uid_t uid, media::IVideoFrameObserver::VideoFrame& frame) {
   ControlLoop::MediaThreadScope mediaThread;
   if (auto* observer = videoObserver_.load()) observer->onRenderVideoFrame(uid, frame);

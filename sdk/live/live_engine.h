@@ -39,6 +39,8 @@ class LiveEngine final : public sdk::EngineBase, private ChannelHost {
   int leaveChannel() override;
   int createDataStream(int* streamId, bool reliable, bool ordered) override;
   int sendStreamMessage(int streamId, const char* data, std::size_t length) override;
+  // Also tells the call: video that no view shows is not received.
+  int setupRemoteVideo(const rtc::VideoCanvas& canvas) override;
 
   // sdk::ParameterTarget
   void setLocalAudioMuted(bool muted) override;
@@ -77,6 +79,7 @@ class LiveEngine final : public sdk::EngineBase, private ChannelHost {
   GstElement* createAudioDevice(sdk::DeviceKind kind);
   int playbackVolume() override { return volume(sdk::DeviceKind::Speaker); }
   bool playbackMuted() override { return remoteAudioMuted_; }
+  bool remoteViewSet(rtc::uid_t uid) override { return canvases_.remote(uid).view != 0; }
   bool remoteFrame(rtc::uid_t uid, media::IVideoFrameObserver::VideoFrame& frame) override;
   void recordedAudio(media::IAudioFrameObserver::AudioFrame& frame) override;
   void playedAudio(rtc::uid_t uid, media::IAudioFrameObserver::AudioFrame& frame) override;

@@ -168,6 +168,26 @@ TEST_F(ChannelTest, TwoUsersSeeEachOthersVideoOnlyOverTheNamespacesAddress) {
   }
 }
 
+TEST_F(ChannelTest, VideoThatNoViewShowsIsPausedAtTheServerAndComesBackWithAView) {
+  Participant a, b;
+  a.join("unshown", 1101);
+  b.join("unshown", 1102);
+  Meet(a, 1101, b, 1102);
+  // Nobody shows user 1102 at a: its video stops coming, its sound does not.
+  auto received = [&] {
+    std::string last;
+    for (const std::string& line : a.events.lines())
+      if (line.rfind("remoteStats 1102", 0) == 0) last = line;
+    return last;
+  };
+  EXPECT_TRUE(WaitFor([&] { return received().find(" 0fps 0K") != std::string::npos; }, 15000)) << received();
+  EXPECT_NE(a.log().find("user 1102: video paused at the server"), std::string::npos);
+
+  auto view = a.watch(1102);
+  EXPECT_TRUE(WaitFor([&] { return view->count() >= 10; }, 10000)) << "a view brings the video back";
+  EXPECT_TRUE(WaitFor([&] { return received().find(" 0fps") == std::string::npos; }, 10000)) << received();
+}
+
 TEST_F(ChannelTest, AThirdUserJoinsAndOneLeaves) {
   Participant a, b, c;
   a.join("three-users", 11);

@@ -14,6 +14,9 @@ constexpr std::size_t kPublishersPerRoom = 16;
 constexpr unsigned kStateIntervalMs = 1000;
 constexpr unsigned kStatsIntervalMs = 2000;
 constexpr unsigned kRetryMs = 1000;
+// How long after a user's first decoded picture its video is paused when no view shows it: the program
+// lists a user on that picture and sets up its view then.
+constexpr unsigned kUnshownGraceMs = 2000;
 // A user whose state stops coming for this long has lost its network.
 constexpr std::int64_t kSilenceUs = 6'000'000;
 
@@ -345,11 +348,18 @@ void Channel::subscribed(rtc::uid_t uid, JsonObject* jsep) {
     bool firstDecoded = !counters->decoded.exchange(true);
     bool firstShown = shown && !counters->shown.exchange(true);
     if (firstDecoded || firstShown)
-      loop_.post([this, uid, width, height, firstDecoded, firstShown, generation = generation_.witness()] {
+      loop_.post([this, uid, counters, width, height, firstDecoded, firstShown, generation = generation_.witness()] {
         if (!generation.alive() || !remotes_.count(uid)) return;
         int elapsed = elapsedMs();
         if (firstDecoded) notify([&](auto& h) { h.onFirstRemoteVideoDecoded(uid, width, height, elapsed); });
         if (firstShown) notify([&](auto& h) { h.onFirstRemoteVideoFrame(uid, width, height, elapsed); });
+        if (firstDecoded)
+          loop_.after(kUnshownGraceMs, [this, uid, counters, generation = generation_.witness()] {
+            auto it = remotes_.find(uid);
+            if (!generation.alive() || it == remotes_.end() || it->second.counters != counters) return;
+            it->second.mayPause = true;
+            updateVideoSending(uid);
+          });
       });
   };
   handlers.audio = [this, uid, counters](media::IAudioFrameObserver::AudioFrame& frame) {
@@ -408,6 +418,30 @@ void Channel::removeRemote(rtc::uid_t uid, int reason) {
   log_.write("user %u left (%s)", uid, reason == rtc::USER_OFFLINE_QUIT ? "quit" : "dropped");
   notify([&](auto& h) { h.onUserOffline(uid, reason); });
   flushTexts();
+}
+
+void Channel::remoteViewsChanged() {
+  loop_.assertOnLoopThread();
+  for (auto& [uid, remote] : remotes_) updateVideoSending(uid);
+}
+
+void Channel::updateVideoSending(rtc::uid_t uid) {
+  Remote& remote = remotes_[uid];
+  bool pause = remote.mayPause && !host_.remoteViewSet(uid);
+  if (pause == remote.videoPaused || !remote.subscriber || remote.subscriber->videoMid().empty()) return;
+  remote.videoPaused = pause;
+  log_.write("user %u: video %s", uid, pause ? "paused at the server: no view shows it" : "resumed");
+  JsonPtr configure = NewJson();
+  json_object_set_string_member(configure.get(), "request", "configure");
+  JsonArray* streams = json_array_new();
+  JsonObject* stream = json_object_new();
+  json_object_set_string_member(stream, "mid", remote.subscriber->videoMid().c_str());
+  json_object_set_boolean_member(stream, "send", !pause);
+  json_array_add_object_element(streams, stream);
+  json_object_set_array_member(configure.get(), "streams", streams);
+  roomMessage(remote.handle, std::move(configure), nullptr, true, [this, uid](JsonObject* data, JsonObject*) {
+    if (JsonInt(data, "error_code")) log_.write("user %u: %s", uid, JsonString(data, "error").c_str());
+  });
 }
 
 void Channel::onText(rtc::uid_t uid, const std::string& text) {

@@ -40,6 +40,8 @@ class ChannelHost {
   virtual GstElement* createSpeaker() = 0;
   virtual int playbackVolume() = 0;
   virtual bool playbackMuted() = 0;
+  // Control thread: whether a view is set up for the user's video.
+  virtual bool remoteViewSet(rtc::uid_t uid) = 0;
   // Streaming threads: the observers' look at the media; remoteFrame answers whether a view showed it.
   virtual bool remoteFrame(rtc::uid_t uid, media::IVideoFrameObserver::VideoFrame& frame) = 0;
   virtual void recordedAudio(media::IAudioFrameObserver::AudioFrame& frame) = 0;
@@ -81,6 +83,8 @@ class Channel {
   // The devices changed: the call moves to them (elements from the host) without a new negotiation.
   void microphoneChanged();
   void speakerChanged();
+  // Views were set up or removed: video no view shows is paused at the server, and resumed once one does.
+  void remoteViewsChanged();
   // The rate sent in the last second, when publishing.
   bool sentVideoStats(rtc::LocalVideoStats& stats);
 
@@ -101,6 +105,8 @@ class Channel {
     std::shared_ptr<Counters> counters = std::make_shared<Counters>();
     bool audioMuted = false, videoMuted = false;
     bool readyForUs = false;  // its state says it receives our data
+    bool mayPause = false;    // its video was decoded a while ago: a program that shows it has had time
+    bool videoPaused = false;
     IncomingTexts texts;
     std::int64_t lastHeardUs = 0;  // 0: no state heard yet
   };
@@ -128,6 +134,8 @@ class Channel {
   void subscribed(rtc::uid_t uid, JsonObject* jsep);
   void onSubscriberEvent(rtc::uid_t uid, JsonObject* message);
   void removeRemote(rtc::uid_t uid, int reason);
+  // Pauses or resumes the user's video at the server as its view says.
+  void updateVideoSending(rtc::uid_t uid);
   void onText(rtc::uid_t uid, const std::string& text);
   void onState(rtc::uid_t uid, const std::string& bytes);
   void sendState();

@@ -18,11 +18,12 @@
 namespace quelvo::live {
 namespace {
 
-// The video in the server's offer: which media lines carry it, and its streams' SSRCs (the picture's
-// and its resend stream's).
+// The video in the server's offer: which media lines carry it, its streams' SSRCs (the picture's and
+// its resend stream's) and the first video line's mid.
 struct OfferedVideo {
   std::vector<bool> lines;
   std::set<guint> ssrcs;
+  std::string mid;
 };
 
 OfferedVideo FindVideo(const std::string& sdp) {
@@ -33,6 +34,8 @@ OfferedVideo FindVideo(const std::string& sdp) {
     const GstSDPMedia* media = gst_sdp_message_get_media(message, i);
     bool isVideo = g_strcmp0(gst_sdp_media_get_media(media), "video") == 0;
     video.lines.push_back(isVideo);
+    if (isVideo && video.mid.empty())
+      if (const char* mid = gst_sdp_media_get_attribute_val(media, "mid")) video.mid = mid;
     for (guint j = 0; isVideo && j < gst_sdp_media_attributes_len(media); ++j) {
       const GstSDPAttribute* attribute = gst_sdp_media_get_attribute(media, j);
       if (g_strcmp0(attribute->key, "ssrc") == 0 && attribute->value)
@@ -102,6 +105,7 @@ bool Subscriber::start(const std::string& offer, const std::string& iceAddress, 
   // buffer sends the requests. The server resends no audio: lost audio is rebuilt or concealed.
   OfferedVideo video = FindVideo(offer);
   videoLines_ = video.lines;
+  videoMid_ = video.mid;
   jitter_.attach(webrtc, video.ssrcs);
   gst_bin_add(GST_BIN(pipeline), webrtc);
   g_signal_connect(webrtc, "pad-added", G_CALLBACK(OnPadAdded), this);

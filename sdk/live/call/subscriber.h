@@ -37,6 +37,8 @@ class Subscriber {
              Handlers handlers, WebRtcPeer::SdpHandler answer);
   void stop();
   WebRtcPeer& peer() { return peer_; }
+  // The mid of the video in the server's offer ("" when it has none): what pausing it names.
+  const std::string& videoMid() const { return videoMid_; }
 
   void setPlayback(int volume, bool muted);
   // Moves the playback to another device (taken over).
@@ -55,6 +57,7 @@ class Subscriber {
   JitterTuner jitter_;  // before the peer: its pipeline, which calls the tuner, goes first
   unsigned jitterTimer_ = 0;
   std::vector<bool> videoLines_;  // of the server's offer
+  std::string videoMid_;
   WebRtcPeer peer_;
   Handlers handlers_;
   std::mutex speakerMutex_;
