@@ -173,19 +173,29 @@ TEST_F(ChannelTest, VideoThatNoViewShowsIsPausedAtTheServerAndComesBackWithAView
   a.join("unshown", 1101);
   b.join("unshown", 1102);
   Meet(a, 1101, b, 1102);
-  // Nobody shows user 1102 at a: its video stops coming, its sound does not.
+  // a's statistics for user 1102, oldest first.
   auto received = [&] {
-    std::string last;
+    std::vector<std::string> stats;
     for (const std::string& line : a.events.lines())
-      if (line.rfind("remoteStats 1102", 0) == 0) last = line;
-    return last;
+      if (line.rfind("remoteStats 1102", 0) == 0) stats.push_back(line);
+    return stats;
   };
-  EXPECT_TRUE(WaitFor([&] { return received().find(" 0fps 0K") != std::string::npos; }, 15000)) << received();
-  EXPECT_NE(a.log().find("user 1102: video paused at the server"), std::string::npos);
+  // Nobody shows user 1102 at a: its video stops coming, from a whole statistics period on.
+  ASSERT_TRUE(
+      WaitFor([&] { return a.log().find("user 1102: video paused at the server") != std::string::npos; }, 15000));
+  std::size_t paused = received().size();
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        auto stats = received();
+        return stats.size() >= paused + 2 && stats.back().find(" 0fps 0K") != std::string::npos;
+      },
+      15000))
+      << received().back();
 
   auto view = a.watch(1102);
   EXPECT_TRUE(WaitFor([&] { return view->count() >= 10; }, 10000)) << "a view brings the video back";
-  EXPECT_TRUE(WaitFor([&] { return received().find(" 0fps") == std::string::npos; }, 10000)) << received();
+  EXPECT_TRUE(WaitFor([&] { return received().back().find(" 0fps") == std::string::npos; }, 10000))
+      << received().back();
 }
 
 TEST_F(ChannelTest, AThirdUserJoinsAndOneLeaves) {
