@@ -31,6 +31,9 @@ int main(int argc, char** argv) {
     CParluneApp app;
     DeliverHangUpSignals([&app] { return app.CallWindow().GetSafeHwnd(); });
     status = app.InitInstance(arguments);
+    // The others see the user go at once: the server would hold a session whose connection just closed
+    // for a while, for a client that lost its network to claim it back.
+    if (quelvo::rtc::IRtcEngine* engine = CQVEngineObject::GetEngine()) engine->leaveChannel();
   }
   // The engine is never released: it ends with the process, its threads still running. Static
   // destructors must not run under those threads, so the process ends here without them.

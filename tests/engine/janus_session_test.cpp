@@ -24,27 +24,47 @@ namespace {
 using namespace quelvo;
 using testing_support::WaitFor;
 
-// Answers create, attach and keepalive; sends every text of `junk` before each answer.
+// Answers create (session 1), claim (while it holds session 1), attach and keepalive; sends every text
+// of `junk` before each answer. Keeps each request as "kind session_id".
 class ScriptedServer {
  public:
   explicit ScriptedServer(std::vector<std::string> junk, GTlsCertificate* certificate = nullptr)
       : junk_(std::move(junk)), socket_([this](const std::string& text) { answer(text); }, certificate) {}
   std::string url() const { return socket_.url(); }
   void close() { socket_.close(); }
+  void send(const std::string& text) { socket_.send(text); }
+  void forgetSession() { holdsSession_ = false; }
+  std::vector<std::string> requests() {
+    std::lock_guard lock(mutex_);
+    return requests_;
+  }
 
  private:
   void answer(const std::string& text) {
     live::JsonPtr request = live::ParseJson(text.data(), text.size());
     std::string kind = live::JsonString(request.get(), "janus"),
                 transaction = live::JsonString(request.get(), "transaction");
+    std::int64_t session = live::JsonInt(request.get(), "session_id");
+    {
+      std::lock_guard lock(mutex_);
+      requests_.push_back(kind + " " + std::to_string(session));
+    }
     for (const std::string& junk : junk_) socket_.send(junk);
-    socket_.send(kind == "keepalive" ? R"({"janus":"ack","transaction":")" + transaction + R"("})"
-                 : kind == "create"  ? R"({"janus":"success","transaction":")" + transaction + R"(","data":{"id":1}})"
-                                     : R"({"janus":"success","transaction":")" + transaction + R"(","data":{"id":2}})");
+    std::string success = R"({"janus":"success","transaction":")" + transaction + R"(")";
+    if (kind == "keepalive" || kind == "destroy")
+      return socket_.send(R"({"janus":"ack","transaction":")" + transaction + R"("})");
+    if (kind == "create") return socket_.send(success + R"(,"data":{"id":1}})");
+    if (kind == "claim" && !(holdsSession_ && session == 1))
+      return socket_.send(R"({"janus":"error","transaction":")" + transaction +
+                          R"(","error":{"code":458,"reason":"No such session"}})");
+    socket_.send(success + R"(,"data":{"id":2}})");
   }
 
   std::vector<std::string> junk_;
   testing_support::LoopbackWebSocketServer socket_;
+  bool holdsSession_ = true;
+  std::mutex mutex_;
+  std::vector<std::string> requests_;
 };
 
 TEST(JanusSessionTest, MalformedAndUnexpectedMessagesAreLoggedAndIgnored) {
@@ -80,6 +100,77 @@ TEST(JanusSessionTest, MalformedAndUnexpectedMessagesAreLoggedAndIgnored) {
   text << std::ifstream(logPath).rdbuf();
   EXPECT_NE(text.str().find("ignored a message that is not a server message"), std::string::npos) << text.str();
   EXPECT_NE(text.str().find("ignored \"event\" for no known handle"), std::string::npos) << text.str();
+}
+
+TEST(JanusSessionTest, ALostConnectionClaimsTheSessionBackAndAnEndedSessionIsEndedAtTheServer) {
+  sdk::EngineLog log;
+  live::ControlLoop loop;
+  std::unique_ptr<ScriptedServer> server;
+  std::unique_ptr<live::JanusSession> session;
+  std::atomic<int> lost{0}, events{0};
+  std::atomic<live::JanusSession::Handle> handle{0};
+  std::atomic<bool> ready{false};
+  std::mutex mutex;
+  std::vector<live::JanusSession::Outcome> resumed;
+  auto resume = [&] {
+    loop.post([&] {
+      session->resume(
+          [&](live::JanusSession::Outcome outcome) {
+            std::lock_guard lock(mutex);
+            resumed.push_back(outcome);
+          },
+          [&] { ++lost; });
+    });
+  };
+  auto resumedCount = [&] {
+    std::lock_guard lock(mutex);
+    return resumed.size();
+  };
+  loop.runAndWait([&] {
+    server = std::make_unique<ScriptedServer>(std::vector<std::string>{});
+    session = std::make_unique<live::JanusSession>(loop, log);
+    session->open(
+        {server->url(), false, ""}, [&](bool ok, const std::string&) { ready = ok; }, [&] { ++lost; });
+  });
+  ASSERT_TRUE(WaitFor([&] { return ready.load(); }));
+  loop.post([&] {
+    session->attach([&](live::JanusSession::Handle h) {
+      handle = h;
+      session->onHandleEvents(h, [&](JsonObject*) { ++events; });
+    });
+  });
+  ASSERT_TRUE(WaitFor([&] { return handle == 2; }));
+
+  loop.post([&] { server->close(); });
+  ASSERT_TRUE(WaitFor([&] { return lost == 1; }));
+  resume();
+  ASSERT_TRUE(WaitFor([&] { return resumedCount() == 1; }));
+  EXPECT_EQ(resumed[0], live::JanusSession::Outcome::Ready);
+  EXPECT_EQ(server->requests().back(), "claim 1") << "the new connection claims the session it had";
+  loop.post([&] { server->send(R"({"janus":"event","sender":2})"); });
+  EXPECT_TRUE(WaitFor([&] { return events == 1; })) << "the handles' events still reach them";
+
+  loop.post([&] {
+    server->forgetSession();
+    server->close();
+  });
+  ASSERT_TRUE(WaitFor([&] { return lost == 2; }));
+  resume();
+  ASSERT_TRUE(WaitFor([&] { return resumedCount() == 2; }));
+  EXPECT_EQ(resumed[1], live::JanusSession::Outcome::Refused) << "a session the server no longer holds";
+  EXPECT_EQ(lost, 2) << "a claim refused is no loss of an open session";
+
+  loop.runAndWait([&] {
+    session = std::make_unique<live::JanusSession>(loop, log);
+    session->open(
+        {server->url(), false, ""}, [&](bool ok, const std::string&) { ready = ok; }, [] {});
+  });
+  ASSERT_TRUE(WaitFor([&] { return server->requests().back() == "create 0"; }));
+  ASSERT_TRUE(WaitFor([&] { return ready.load(); }));
+  loop.runAndWait([&] { session.reset(); });
+  EXPECT_TRUE(WaitFor([&] { return server->requests().back() == "destroy 1"; }))
+      << "a session that ends tells the server, which takes its handles out of their rooms at once";
+  loop.runAndWait([&] { server.reset(); });
 }
 
 // Opens a session as the settings say; what ready told: "ready", or why not.

@@ -327,7 +327,7 @@ TEST_F(ChannelTest, ASharedWindowReplacesTheCameraInWhatTheOthersSee) {
   EXPECT_TRUE(WaitFor([&] { return !isRed(); }, 10000)) << "the camera is back";
 }
 
-TEST_F(ChannelTest, AUserWhoseNetworkDiesIsReportedDroppedWithinSeconds) {
+TEST_F(ChannelTest, AFrozenUserStaysWhileTheServerHasItAndIsDroppedWhenTheServerLetsItGo) {
   Participant a;
   a.join("network", 81);
   EXPECT_TRUE(a.events.waitFor("join network 81", 1, 10000));
@@ -340,14 +340,33 @@ TEST_F(ChannelTest, AUserWhoseNetworkDiesIsReportedDroppedWithinSeconds) {
     _exit(127);
   }
   EXPECT_TRUE(a.events.waitFor("decoded 82", 1, 15000));
-  std::this_thread::sleep_for(std::chrono::seconds(2));  // its states have been coming
-  // Frozen: it sends nothing any more, but its connections stay open, as when its network dies.
+  // Its answer to a text proves that its data reaches us, states included.
+  EXPECT_EQ(a.send("are you there"), 0);
+  EXPECT_TRUE(a.events.waitFor("stream 82 81, I read: are you there", 1, 15000));
+  // Frozen: it sends nothing any more, but its connections stay open, as when its network stalls.
   kill(peer, SIGSTOP);
-  auto frozen = std::chrono::steady_clock::now();
-  EXPECT_TRUE(a.events.waitFor("userOffline 82 1", 1, 15000));
-  EXPECT_LT(std::chrono::steady_clock::now() - frozen, std::chrono::seconds(10));
+  EXPECT_TRUE(WaitFor([&] { return a.log().find("user 82 went silent") != std::string::npos; }, 20000))
+      << "its subscription is made anew:\n"
+      << a.log();
+  EXPECT_EQ(a.events.count("userOffline 82"), 0) << "the server still has it: it stays in the call";
+  // Gone: the server lets it go once it cannot come back, and it had been silent: dropped.
   kill(peer, SIGKILL);
   waitpid(peer, nullptr, 0);
+  EXPECT_TRUE(a.events.waitFor("userOffline 82 1", 1, 30000));
+}
+
+TEST_F(ChannelTest, AUserWhoseEngineEndsWithoutLeavingLeavesTheOthersScreensAtOnce) {
+  Participant a;
+  auto b = std::make_unique<Participant>();
+  a.join("ending", 91);
+  b->join("ending", 92);
+  Meet(a, 91, *b, 92);
+  b.reset();
+  auto ended = std::chrono::steady_clock::now();
+  EXPECT_TRUE(a.events.waitFor("userOffline 92 0", 1, 15000));
+  // The server holds a session whose connection closed for 10 s, for a client to claim it back: one
+  // that ends tells it, and leaves at once.
+  EXPECT_LT(std::chrono::steady_clock::now() - ended, std::chrono::seconds(8));
 }
 
 TEST_F(ChannelTest, AServerRestartLosesTheConnectionAndTheCallComesBack) {

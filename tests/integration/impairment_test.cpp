@@ -3,9 +3,12 @@
 // work, with generous bounds; the figures are loss_bench's. Not run under the sanitizers.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <regex>
 #include <string>
+#include <thread>
 
 #include "engine/live_helpers.h"
 #include "integration/participant.h"
@@ -23,6 +26,26 @@ bool DropUdp(double share) {
       "iptables -A INPUT -p udp -m statistic --mode random --probability " + std::to_string(share) + " -j DROP";
   return std::system(rule.c_str()) == 0;
 }
+
+// Drops every packet the rule's match takes in the namespace until the object ends.
+class Blocked {
+ public:
+  explicit Blocked(std::string match) : rule_(std::move(match) + " -j DROP") {
+    ok_ = std::system(("iptables -A INPUT " + rule_).c_str()) == 0;
+  }
+  ~Blocked() { end(); }
+  Blocked(const Blocked&) = delete;
+  Blocked& operator=(const Blocked&) = delete;
+  bool ok() const { return ok_; }
+  void end() {
+    if (ok_) std::system(("iptables -D INPUT " + rule_).c_str());
+    ok_ = false;
+  }
+
+ private:
+  std::string rule_;
+  bool ok_ = false;
+};
 
 // The largest count that the log reports before `what` (e.g. "came in time").
 long long Largest(const std::string& log, const std::string& what) {
@@ -64,6 +87,61 @@ TEST_F(ImpairmentTest, UnderFivePercentLossLostVideoIsResentAndThePictureKeepsMo
   int shown = view->count();
   ASSERT_TRUE(WaitFor([&] { return view->count() >= shown + 50; }, 10000))
       << "the picture stalled: " << view->count() - shown << " pictures in 10 s";
+}
+
+// What a cut leaves behind, for both kinds of cut below: nobody left, and the picture moves again
+// (or never stopped).
+struct Cut {
+  const char* what;
+  std::string match;  // the packets dropped
+  int seconds;
+  bool mediaFlowsOn;  // the picture keeps moving while the cut lasts
+};
+
+TEST_F(ImpairmentTest, AfterACutEveryoneIsStillThereAndThePictureMoves) {
+  std::string port = server.url().substr(server.url().rfind(':') + 1);
+  port = port.substr(0, port.find('/'));
+  const Cut cuts[] = {
+      // Longer than the keepalive's answer may take: the connection is given up and the session claimed.
+      {"signalling only", "-p tcp -m multiport --ports " + port, 16, true},
+      {"every packet", "", 10, false},
+  };
+  quelvo::rtc::uid_t uid = 320;
+  for (const Cut& cut : cuts) {
+    SCOPED_TRACE(cut.what);
+    Participant sender, receiver;
+    std::string channel = "cut-" + std::to_string(uid);
+    quelvo::rtc::uid_t senderUid = ++uid, receiverUid = ++uid;
+    receiver.join(channel.c_str(), receiverUid);
+    sender.join(channel.c_str(), senderUid);
+    ASSERT_TRUE(receiver.events.waitFor("decoded " + std::to_string(senderUid), 1, 15000));
+    auto view = receiver.watch(senderUid);
+    ASSERT_TRUE(WaitFor([&] { return view->count() >= 30; }, 15000));
+
+    Blocked blocked(cut.match);
+    ASSERT_TRUE(blocked.ok()) << "iptables is needed (scripts/setup installs it)";
+    int before = view->count();
+    std::this_thread::sleep_for(std::chrono::seconds(cut.seconds));  // the cut itself, not a wait for an event
+    int during = view->count() - before;
+    blocked.end();
+    auto restored = std::chrono::steady_clock::now();
+    if (cut.mediaFlowsOn) {
+      EXPECT_GE(during, cut.seconds * 5) << "the picture stalled while the signalling was cut";
+    }
+
+    int shown = view->count();
+    EXPECT_TRUE(WaitFor([&] { return view->count() >= shown + 15; }, 20000)) << "the picture does not move again";
+    std::printf("%s cut for %d s: %d pictures shown during it; moving again %.1f s after it ended\n", cut.what,
+                cut.seconds, during,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - restored).count());
+    if (cut.mediaFlowsOn) {
+      EXPECT_TRUE(receiver.events.waitFor("rejoin", 1, 30000) && sender.events.waitFor("rejoin", 1, 30000))
+          << "the connection given up, the sessions are claimed back:\n"
+          << receiver.log();
+    }
+    for (Participant* p : {&sender, &receiver})
+      EXPECT_EQ(p->events.count("userOffline"), 0) << "nobody left:\n" << p->log();
+  }
 }
 
 }  // namespace

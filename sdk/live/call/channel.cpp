@@ -17,7 +17,7 @@ constexpr unsigned kRetryMs = 1000;
 // How long after a user's first decoded picture its video is paused when no view shows it: the program
 // lists a user on that picture and sets up its view then.
 constexpr unsigned kUnshownGraceMs = 2000;
-// A user whose state stops coming for this long has lost its network.
+// A user whose state stops coming for this long has lost its network, or its subscription has failed.
 constexpr std::int64_t kSilenceUs = 6'000'000;
 
 // Janus VideoRoom error codes.
@@ -38,6 +38,12 @@ JsonPtr Jsep(const char* type, const std::string& sdp) {
 }
 
 }  // namespace
+
+// Why the server says a user is gone: its states had stopped (its network died) or not (it left).
+int Channel::OfflineReason(const Remote& remote) {
+  bool silent = remote.lastHeardUs && sdk::SteadyMicroseconds() - remote.lastHeardUs > kSilenceUs;
+  return silent ? rtc::USER_OFFLINE_DROPPED : rtc::USER_OFFLINE_QUIT;
+}
 
 Channel::Channel(ControlLoop& loop, sdk::EngineLog& log, ChannelHost& host, ServerSettings server)
     : loop_(loop), log_(log), host_(host), server_(std::move(server)) {}
@@ -176,13 +182,8 @@ void Channel::joined(JsonObject* data) {
     sendState();
     flushTexts();
     std::int64_t now = sdk::SteadyMicroseconds();
-    std::vector<rtc::uid_t> silent;
     for (auto& [uid, remote] : remotes_)
-      if (remote.lastHeardUs && now - remote.lastHeardUs > kSilenceUs) silent.push_back(uid);
-    for (rtc::uid_t uid : silent) {
-      log_.write("user %u went silent", uid);
-      removeRemote(uid, rtc::USER_OFFLINE_DROPPED);
-    }
+      if (stalled(remote, now)) resubscribe(uid, remote);
     return true;
   });
   lastStatsUs_ = sdk::SteadyMicroseconds();
@@ -194,7 +195,11 @@ void Channel::joined(JsonObject* data) {
 
 void Channel::fail(int code, const std::string& why) {
   log_.write("channel %s: %s", channel_.c_str(), why.c_str());
-  if (state_ == State::Reconnecting) return retryLater();  // the server may be still starting
+  // The server may be still starting, or it lost what the call had there: joined anew.
+  if (state_ == State::Reconnecting || state_ == State::Resuming) {
+    state_ = State::Reconnecting;
+    return retryLater();
+  }
   dropTexts();
   closeAll();
   state_ = State::Idle;
@@ -202,6 +207,7 @@ void Channel::fail(int code, const std::string& why) {
 }
 
 void Channel::publish() {
+  publishAnswered_ = false;
   publisher_ = std::make_unique<Publisher>(loop_, log_);
   JanusSession::Handle handle = publisherHandle_;
   WebRtcPeer::ChannelHandlers channel;
@@ -219,8 +225,10 @@ void Channel::publish() {
         json_object_set_string_member(body.get(), "request", "publish");
         roomMessage(
             publisherHandle_, std::move(body), Jsep("offer", offer), true, [this](JsonObject* data, JsonObject* jsep) {
+              if (!data) return;  // the connection dropped: the claimed session is asked again
               if (!jsep || JsonInt(data, "error_code"))
                 return fail(rtc::ERR_FAILED, "the server refused the local media: " + JsonString(data, "error"));
+              publishAnswered_ = true;
               publisher_->peer().setRemote("answer", JsonString(jsep, "sdp"), [this](bool ok) {
                 if (!ok) fail(rtc::ERR_FAILED, "the server's answer cannot be used");
               });
@@ -245,8 +253,12 @@ void Channel::onPublisherEvent(JsonObject* message) {
     log_.write("publishing to channel %s", channel_.c_str());
     return notify([](auto& h) { h.onMediaStarted(); });
   }
-  if (kind == "hangup")
-    return log_.write("the server hung up the publishing connection: %s", JsonString(message, "reason").c_str());
+  if (kind == "hangup") {
+    log_.write("the server hung up the publishing connection: %s", JsonString(message, "reason").c_str());
+    // Only a connection the server had taken up: the hang-up of one we replaced ourselves is old news.
+    if (state_ == State::Joined && publishAnswered_) republish("our media no longer reaches the server", false);
+    return;
+  }
   if (kind != "event") return;
   RoomEvent event = ReadRoomEvent(JsonChild(JsonChild(message, "plugindata"), "data"));
   addParticipants(event.publishers, true);
@@ -255,10 +267,25 @@ void Channel::onPublisherEvent(JsonObject* message) {
     rtc::uid_t uid = UidForParticipantId(id);
     auto it = remotes_.find(uid);
     if (it == remotes_.end() || it->second.id != id) continue;
-    // The server saw the user's connection end: it left (a user whose network dies is noticed earlier,
-    // by its silence, as dropped).
-    removeRemote(uid, rtc::USER_OFFLINE_QUIT);
+    removeRemote(uid, OfflineReason(it->second));
   }
+}
+
+void Channel::republish(const char* why, bool unpublishFirst) {
+  log_.write("publishing again: %s", why);
+  {
+    std::lock_guard lock(sendingMutex_);
+    sending_ = nullptr;
+  }
+  publisher_.reset();
+  publishAnswered_ = false;
+  if (!unpublishFirst) return publish();
+  JsonPtr unpublish = NewJson();
+  json_object_set_string_member(unpublish.get(), "request", "unpublish");
+  // "Not published" is as good an answer as "unpublished": either way the server holds none of our media.
+  roomMessage(publisherHandle_, std::move(unpublish), nullptr, true, [this](JsonObject* data, JsonObject*) {
+    if (data) publish();
+  });
 }
 
 void Channel::addParticipants(const Participants& participants, bool publishing) {
@@ -326,6 +353,10 @@ void Channel::subscribe(rtc::uid_t uid) {
       if (!currentSubscription(uid, subscription)) return;
       if (!jsep || JsonInt(data, "error_code")) {
         log_.write("user %u cannot be received: %s", uid, JsonString(data, "error").c_str());
+        // Without a handle it is subscribed again when the room lists it next.
+        Remote* current = currentSubscription(uid, subscription);
+        if (current->handle > 0) session_->detach(current->handle);
+        current->handle = 0;
         return;
       }
       subscribed(uid, jsep);
@@ -358,7 +389,7 @@ void Channel::subscribed(rtc::uid_t uid, JsonObject* jsep) {
             auto it = remotes_.find(uid);
             if (!generation.alive() || it == remotes_.end() || it->second.counters != counters) return;
             it->second.mayPause = true;
-            updateVideoSending(uid);
+            updateVideoSending(uid, it->second);
           });
       });
   };
@@ -377,7 +408,10 @@ void Channel::subscribed(rtc::uid_t uid, JsonObject* jsep) {
         JsonPtr start = NewJson();
         json_object_set_string_member(start.get(), "request", "start");
         roomMessage(handle, std::move(start), Jsep("answer", answer), true, [this, uid](JsonObject* data, JsonObject*) {
-          if (JsonInt(data, "error_code")) log_.write("user %u: %s", uid, JsonString(data, "error").c_str());
+          if (JsonInt(data, "error_code")) return log_.write("user %u: %s", uid, JsonString(data, "error").c_str());
+          // A new subscription sends everything: video that was paused is paused again.
+          auto it = remotes_.find(uid);
+          if (data && it != remotes_.end()) updateVideoSending(uid, it->second);
         });
       });
   if (!started) {
@@ -409,6 +443,34 @@ void Channel::onSubscriberEvent(rtc::uid_t uid, JsonObject* message) {
   if (kind == "hangup") log_.write("the server hung up user %u's connection", uid);
 }
 
+bool Channel::stalled(const Remote& remote, std::int64_t now) const {
+  std::int64_t quietSince = std::max(remote.lastHeardUs, remote.resubscribedUs);
+  // The server answered us when two of the user's states should have come: the way to us works.
+  bool serverHeard = session_ && session_->lastHeardUs() > remote.lastHeardUs + 2 * kStateIntervalMs * 1000;
+  return state_ == State::Joined && remote.lastHeardUs && now - quietSince > kSilenceUs && serverHeard;
+}
+
+void Channel::resubscribe(rtc::uid_t uid, Remote& remote) {
+  log_.write("user %u went silent while the server answers us: receiving it anew", uid);
+  if (remote.subscriber) remote.subscriber->stop();
+  remote.subscriber.reset();
+  if (remote.handle > 0) session_->detach(remote.handle);
+  remote.handle = 0;
+  remote.earlyCandidates.clear();
+  remote.videoPaused = false;
+  remote.resubscribedUs = sdk::SteadyMicroseconds();
+  subscribe(uid);
+}
+
+void Channel::reconcile(const Participants& present) {
+  for (const Participant& participant : present) addParticipant(participant, participant.publishing);
+  std::vector<rtc::uid_t> gone;
+  for (const auto& [uid, remote] : remotes_)
+    if (std::none_of(present.begin(), present.end(), [&](const Participant& p) { return p.id == remote.id; }))
+      gone.push_back(uid);
+  for (rtc::uid_t uid : gone) removeRemote(uid, OfflineReason(remotes_.at(uid)));
+}
+
 void Channel::removeRemote(rtc::uid_t uid, int reason) {
   auto it = remotes_.find(uid);
   if (it == remotes_.end()) return;
@@ -422,11 +484,10 @@ void Channel::removeRemote(rtc::uid_t uid, int reason) {
 
 void Channel::remoteViewsChanged() {
   loop_.assertOnLoopThread();
-  for (auto& [uid, remote] : remotes_) updateVideoSending(uid);
+  for (auto& [uid, remote] : remotes_) updateVideoSending(uid, remote);
 }
 
-void Channel::updateVideoSending(rtc::uid_t uid) {
-  Remote& remote = remotes_[uid];
+void Channel::updateVideoSending(rtc::uid_t uid, Remote& remote) {
   bool pause = remote.mayPause && !host_.remoteViewSet(uid);
   if (pause == remote.videoPaused || !remote.subscriber || remote.subscriber->videoMid().empty()) return;
   remote.videoPaused = pause;
@@ -554,10 +615,56 @@ void Channel::connectionLost() {
   log_.write("connection to the channel server lost; trying to come back");
   // Texts written meanwhile are for the users of the call: they are awaited when the call is back.
   texts_.await(textUsers());
-  state_ = State::Reconnecting;
+  bool wasJoined = state_ == State::Joined || state_ == State::Resuming;
+  state_ = State::Resuming;
   joinStartedUs_ = sdk::SteadyMicroseconds();
-  retryLater();
+  resume(wasJoined);
   notify([](auto& h) { h.onConnectionLost(); });
+}
+
+void Channel::resume(bool wasJoined) {
+  Liveness::Witness generation = generation_.witness();
+  session_->resume(
+      [this, wasJoined, generation](JanusSession::Outcome outcome) {
+        if (!generation.alive()) return;
+        if (outcome == JanusSession::Outcome::Unreachable) {
+          retryTimer_ = loop_.after(kRetryMs, [this, wasJoined] {
+            retryTimer_ = 0;
+            resume(wasJoined);
+          });
+          return;
+        }
+        state_ = State::Reconnecting;
+        if (outcome == JanusSession::Outcome::Refused) {
+          log_.write("the server no longer holds our session: joining anew");
+          return retryLater();
+        }
+        if (wasJoined) return resumed();
+        // A join was under way: the claimed session may hold us half in the room. It ends (closing it
+        // ends it at the server), so that the join anew does not find our own earlier self there.
+        log_.write("ended the session of the unfinished join: joining anew");
+        retryLater();
+      },
+      [this, generation] {
+        if (generation.alive()) connectionLost();
+      });
+}
+
+void Channel::resumed() {
+  state_ = State::Joined;
+  log_.write("claimed the session back: channel %s goes on after %d ms", channel_.c_str(), elapsedMs());
+  int elapsed = elapsedMs();
+  notify([&](auto& h) { h.onRejoinChannelSuccess(channel_.c_str(), uid_, elapsed); });
+  if (state_ != State::Joined) return;  // the handler left at once
+  if (!publishAnswered_) republish("our offer was on its way when the connection dropped", true);
+  JsonPtr list = NewJson();
+  json_object_set_string_member(list.get(), "request", "listparticipants");
+  json_object_set_string_member(list.get(), "room", room_.room.c_str());
+  roomMessage(publisherHandle_, std::move(list), nullptr, false, [this](JsonObject* data, JsonObject*) {
+    if (JsonString(data, "videoroom") != "participants")
+      return log_.write("the room's participants cannot be listed: %s", JsonString(data, "error").c_str());
+    reconcile(ReadParticipants(JsonList(data, "participants")));
+  });
 }
 
 void Channel::retryLater() {

@@ -3,8 +3,10 @@
 // the users' states, statistics. Runs on the control thread (debug builds assert it); frames come on streaming threads.
 //
 // Between engines, each user's data channel carries chat texts as text messages and the user's state
-// as binary messages (a small JSON object, about once a second): its mutes and the users whose data it
-// is ready to receive.
+// as binary messages (about once a second): its mutes and the users whose data it is ready to receive.
+//
+// When the signalling connection drops, the call claims its session back on a new connection and the
+// media flows on meanwhile; only when the server no longer holds the session is the channel joined anew.
 #pragma once
 
 #include <atomic>
@@ -89,7 +91,9 @@ class Channel {
   bool sentVideoStats(rtc::LocalVideoStats& stats);
 
  private:
-  enum class State { Idle, Joining, Joined, Reconnecting };
+  // Resuming: the connection dropped and the held session is being claimed back, with the media kept;
+  // Reconnecting: joining anew.
+  enum class State { Idle, Joining, Joined, Resuming, Reconnecting };
   // Counted on streaming threads, read by the statistics timer.
   struct Counters {
     std::atomic<int> frames{0}, audioFrames{0}, width{0}, height{0};
@@ -108,7 +112,8 @@ class Channel {
     bool mayPause = false;    // its video was decoded a while ago: a program that shows it has had time
     bool videoPaused = false;
     IncomingTexts texts;
-    std::int64_t lastHeardUs = 0;  // 0: no state heard yet
+    std::int64_t lastHeardUs = 0;     // 0: no state heard yet
+    std::int64_t resubscribedUs = 0;  // when its silence last made a new subscription
   };
 
   template <typename F>
@@ -123,19 +128,27 @@ class Channel {
   void joined(JsonObject* data);
   void fail(int code, const std::string& why);
   void publish();
+  // Our media reaches the server no more (or may not): published again on the same handle.
+  void republish(const char* why, bool unpublishFirst);
   void onPublisherEvent(JsonObject* message);
   // Users in the room (publishing: with media to receive).
   void addParticipants(const Participants& participants, bool publishing);
   void addParticipant(const Participant& participant, bool publishing);
   void subscribe(rtc::uid_t uid);
+  // The user's states stopped while the server still answers us: its subscription has failed.
+  bool stalled(const Remote& remote, std::int64_t now) const;
+  static int OfflineReason(const Remote& remote);
+  void resubscribe(rtc::uid_t uid, Remote& remote);
   // The user's record while the subscription is still the current one; nullptr once it left or
   // subscribed again.
   Remote* currentSubscription(rtc::uid_t uid, std::uint64_t subscription);
   void subscribed(rtc::uid_t uid, JsonObject* jsep);
   void onSubscriberEvent(rtc::uid_t uid, JsonObject* message);
   void removeRemote(rtc::uid_t uid, int reason);
+  // The room's participants as the server lists them: who came and went while its events were lost.
+  void reconcile(const Participants& present);
   // Pauses or resumes the user's video at the server as its view says.
-  void updateVideoSending(rtc::uid_t uid);
+  void updateVideoSending(rtc::uid_t uid, Remote& remote);
   void onText(rtc::uid_t uid, const std::string& text);
   void onState(rtc::uid_t uid, const std::string& bytes);
   void sendState();
@@ -146,6 +159,9 @@ class Channel {
   void deliver(const TextQueue::Delivery& delivery);
   void reportStats();
   void connectionLost();
+  // Claims the session back; wasJoined: the call goes on with it, else it ends and the join starts anew.
+  void resume(bool wasJoined);
+  void resumed();
   // Reconnecting: everything of the last attempt ends, and the next one starts shortly.
   void retryLater();
   // Ends every connection of the call.
@@ -167,7 +183,8 @@ class Channel {
   std::unique_ptr<JanusSession> session_;
   JanusSession::Handle publisherHandle_ = 0;
   std::unique_ptr<Publisher> publisher_;
-  std::mutex sendingMutex_;  // the capture thread pushes into publisher_ under it
+  bool publishAnswered_ = false;  // the server answered our offer: what it holds of our media is known
+  std::mutex sendingMutex_;       // the capture thread pushes into publisher_ under it
   Publisher* sending_ = nullptr;
   std::map<rtc::uid_t, Remote> remotes_;
   std::uint64_t subscriptions_ = 0;

@@ -12,7 +12,8 @@ namespace {
 void Add(Participants& to, JsonObject* participant) {
   std::string id = JsonString(participant, "id");
   if (id.empty()) return;
-  to.push_back({id, UidForParticipantId(id), JsonString(participant, "display") == kEngineDisplay});
+  to.push_back({id, UidForParticipantId(id), JsonString(participant, "display") == kEngineDisplay,
+                JsonBool(participant, "publisher", false)});
 }
 
 bool IsPlainDecimalUid(const std::string& id) {

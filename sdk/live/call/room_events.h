@@ -19,7 +19,8 @@ inline constexpr char kEngineDisplay[] = "quelvo-state/1";
 struct Participant {
   std::string id;  // the server's
   rtc::uid_t uid;
-  bool engine;  // its display is kEngineDisplay
+  bool engine;      // its display is kEngineDisplay
+  bool publishing;  // as a list of the room's participants says ("publisher"); events say it by their list
 };
 using Participants = std::vector<Participant>;
 

@@ -2,6 +2,7 @@
 
 #include <libsoup/soup.h>
 
+#include "common/steady_clock.h"
 #include "quelvo/no_throw.h"
 
 namespace quelvo::live {
@@ -35,6 +36,11 @@ JanusSession::JanusSession(ControlLoop& loop, sdk::EngineLog& log)
     : loop_(loop), log_(log), soup_(soup_session_new()), cancellable_(g_cancellable_new()) {}
 
 JanusSession::~JanusSession() {
+  if (connection_ && session_ && soup_websocket_connection_get_state(connection_) == SOUP_WEBSOCKET_STATE_OPEN) {
+    JsonPtr destroy = NewJson();
+    json_object_set_string_member(destroy.get(), "janus", "destroy");
+    send(std::move(destroy));
+  }
   liveness_.renew();
   onLost_ = nullptr;
   g_cancellable_cancel(cancellable_);
@@ -68,7 +74,23 @@ void JanusSession::open(const SignallingSettings& server, std::function<void(boo
     ready(false, refusal);
     return;
   }
-  ready_ = std::move(ready);
+  g_object_unref(request);
+  url_ = server.url;
+  ready_ = [ready = std::move(ready)](Outcome outcome, const std::string& why) {
+    ready(outcome == Outcome::Ready, why);
+  };
+  connect();
+}
+
+void JanusSession::resume(std::function<void(Outcome)> done, std::function<void()> onLost) {
+  loop_.assertOnLoopThread();
+  onLost_ = std::move(onLost);
+  ready_ = [done = std::move(done)](Outcome outcome, const std::string&) { done(outcome); };
+  connect();
+}
+
+void JanusSession::connect() {
+  SoupMessage* request = soup_message_new("GET", url_.c_str());
   char* protocols[] = {const_cast<char*>("janus-protocol"), nullptr};
   soup_session_websocket_connect_async(soup_, request, nullptr, protocols, G_PRIORITY_DEFAULT, cancellable_,
                                        OnConnected, this);
@@ -86,7 +108,7 @@ void JanusSession::OnConnected(GObject* source, GAsyncResult* result, gpointer d
       if (cancelled) return;  // the session is gone
       auto* self = static_cast<JanusSession*>(data);
       auto ready = std::move(self->ready_);
-      ready(false, "cannot connect to the channel server: " + why);
+      ready(Outcome::Unreachable, "cannot connect to the channel server: " + why);
       return;
     }
     auto* self = static_cast<JanusSession*>(data);
@@ -94,29 +116,34 @@ void JanusSession::OnConnected(GObject* source, GAsyncResult* result, gpointer d
     soup_websocket_connection_set_max_incoming_payload_size(connection, kMaxMessageBytes);
     g_signal_connect(connection, "message", G_CALLBACK(OnMessage), self);
     g_signal_connect(connection, "closed", G_CALLBACK(OnClosed), self);
+    self->begin();
+  });
+}
 
-    JsonPtr create = NewJson();
-    json_object_set_string_member(create.get(), "janus", "create");
-    self->send(std::move(create), [self, alive = self->liveness_.witness()](JsonObject* answer) {
-      if (!alive.alive()) return;
-      auto ready = std::move(self->ready_);
-      JsonObject* data = JsonChild(answer, "data");
-      if (!data || JsonString(answer, "janus") != "success") {
-        self->closeConnection();
-        ready(false, "the channel server refused a session");
-        return;
-      }
-      self->session_ = JsonInt(data, "id");
-      self->keepalive_ = self->loop_.every(kKeepaliveMs, [self] {
-        JsonPtr keepalive = NewJson();
-        json_object_set_string_member(keepalive.get(), "janus", "keepalive");
-        self->send(std::move(keepalive), [self, alive = self->liveness_.witness()](JsonObject* answer) {
-          if (!answer && alive.alive()) self->lost("the server stopped answering");
-        });
-        return true;
+void JanusSession::begin() {
+  bool claiming = session_ != 0;
+  JsonPtr request = NewJson();
+  json_object_set_string_member(request.get(), "janus", claiming ? "claim" : "create");
+  send(std::move(request), [this, claiming, alive = liveness_.witness()](JsonObject* answer) {
+    if (!alive.alive()) return;
+    auto ready = std::move(ready_);
+    bool accepted = JsonString(answer, "janus") == "success";
+    if (!accepted || (!claiming && !JsonChild(answer, "data"))) {
+      closeConnection();
+      if (!answer) return ready(Outcome::Unreachable, "the channel server did not answer");
+      return ready(Outcome::Refused, claiming ? "the channel server no longer holds the session"
+                                              : "the channel server refused a session");
+    }
+    if (!claiming) session_ = JsonInt(JsonChild(answer, "data"), "id");
+    keepalive_ = loop_.every(kKeepaliveMs, [this] {
+      JsonPtr keepalive = NewJson();
+      json_object_set_string_member(keepalive.get(), "janus", "keepalive");
+      send(std::move(keepalive), [this, alive = liveness_.witness()](JsonObject* answer) {
+        if (!answer && alive.alive()) lost("the server stopped answering");
       });
-      ready(true, "");
+      return true;
     });
+    ready(Outcome::Ready, "");
   });
 }
 
@@ -159,6 +186,7 @@ void JanusSession::receive(const char* text, std::size_t length) {
     log_.write("signalling: ignored a message that is not a server message (%zu bytes)", length);
     return;
   }
+  lastHeardUs_ = sdk::SteadyMicroseconds();
   std::string transaction = JsonString(message.get(), "transaction");
   auto pending = pending_.find(transaction);
   if (pending != pending_.end()) {
@@ -196,10 +224,13 @@ void JanusSession::OnClosed(SoupWebsocketConnection*, gpointer data) {
 void JanusSession::lost(const char* why) {
   if (!connection_) return;
   log_.write("signalling: %s", why);
+  // Before the session was open, the first request's answer (none) tells what happened.
+  bool wasOpen = keepalive_ != 0;
   closeConnection();
   // Requests still waiting get no answer now rather than after their timeout. Any of these calls may
   // end this session: nothing of it is touched after the first.
-  auto onLost = std::move(onLost_);
+  std::function<void()> onLost;
+  if (wasOpen) onLost = std::move(onLost_);
   onLost_ = nullptr;
   auto pending = std::move(pending_);
   pending_.clear();

@@ -43,8 +43,13 @@ class JanusSession {
   // A message the server sent on its own for a handle ("event", "trickle", "webrtcup", "hangup", ...).
   using HandleEvents = std::function<void(JsonObject* message)>;
 
+  // How opening or resuming ended: Unreachable when no server answered, Refused when it said no.
+  enum class Outcome { Ready, Unreachable, Refused };
+
   JanusSession(ControlLoop& loop, sdk::EngineLog& log);
-  ~JanusSession();  // closes without calling onLost
+  // Ends the session at the server when the connection is up (its handles leave their rooms at once,
+  // whatever time the server keeps sessions for a client to come back), and closes without calling onLost.
+  ~JanusSession();
   JanusSession(const JanusSession&) = delete;
   JanusSession& operator=(const JanusSession&) = delete;
 
@@ -53,6 +58,12 @@ class JanusSession {
   // ready(false) may come before open returns, and may end this session.
   void open(const SignallingSettings& server, std::function<void(bool ok, const std::string& why)> ready,
             std::function<void()> onLost);
+  // After onLost: connects again and claims the same session, which the server keeps for a while with
+  // its handles, and their media flowing. Ready: requests can be made again (events the server sent
+  // meanwhile are lost); Refused: the server no longer holds the session.
+  void resume(std::function<void(Outcome)> done, std::function<void()> onLost);
+  // When the server last sent anything: that it reaches us.
+  std::int64_t lastHeardUs() const { return lastHeardUs_; }
 
   // Attaches the VideoRoom plugin; the handle comes with the reply (0 on failure).
   void attach(std::function<void(Handle handle)> done);
@@ -73,6 +84,9 @@ class JanusSession {
     bool waitForEvent;
     unsigned timeout;
   };
+  void connect();
+  // The first request on a new connection: create a session, or claim the one held.
+  void begin();
   void send(JsonPtr request, Reply done = nullptr, bool waitForEvent = false);
   void sendTrickle(Handle handle, JsonPtr candidate);
   void answer(const std::string& transaction, JsonObject* message);
@@ -86,14 +100,16 @@ class JanusSession {
   sdk::EngineLog& log_;
   SoupSession* soup_;
   GCancellable* cancellable_;
+  std::string url_;
   SoupWebsocketConnection* connection_ = nullptr;
   std::int64_t session_ = 0;
   unsigned keepalive_ = 0;
   std::uint64_t nextTransaction_ = 1;
   std::map<std::string, Pending> pending_;
   std::map<Handle, HandleEvents> handleEvents_;
-  std::function<void(bool, const std::string&)> ready_;
+  std::function<void(Outcome, const std::string& why)> ready_;
   std::function<void()> onLost_;
+  std::int64_t lastHeardUs_ = 0;
   Liveness liveness_;  // answers that come after the session ended are dropped
 };
 
