@@ -174,8 +174,10 @@ int Churn(int count, int atOnce) {
     }
     if (i + 1 >= kWarmUp && (i + 1) % 50 == 0) samples.emplace_back(Seconds(startedUs), bench::ResidentKiB());
     if ((i + 1) % 100 == 0) {
-      std::printf("%5d users so far, %.0f s, staying user's process: resident %ld kiB, descriptors %d\n", i + 1,
-                  Seconds(startedUs), bench::ResidentKiB(), OpenDescriptors());
+      std::printf(
+          "%5d users so far, %.0f s, staying user's process: resident %ld kiB, heap in use %ld kiB, "
+          "descriptors %d\n",
+          i + 1, Seconds(startedUs), bench::ResidentKiB(), bench::HeapInUseKiB(), OpenDescriptors());
       std::fflush(stdout);
     }
   }
@@ -200,7 +202,8 @@ int Long(int minutes) {
   constexpr int kWarmUpMinutes = 5;
   for (int minute = 0; minute <= minutes; ++minute) {
     long rss = bench::ResidentKiB();
-    std::printf("minute %3d: resident %ld kiB, descriptors %d\n", minute, rss, OpenDescriptors());
+    std::printf("minute %3d: resident %ld kiB, heap in use %ld kiB, descriptors %d\n", minute, rss,
+                bench::HeapInUseKiB(), OpenDescriptors());
     std::fflush(stdout);
     if (minute >= std::min(kWarmUpMinutes, minutes)) samples.emplace_back(Seconds(startedUs), rss);
     if (minute < minutes) std::this_thread::sleep_for(std::chrono::minutes(1));

@@ -1,6 +1,7 @@
 // What the benchmarks measure with: CPU time, resident memory, percentiles.
 #pragma once
 
+#include <malloc.h>
 #include <time.h>
 
 #include <algorithm>
@@ -45,6 +46,14 @@ inline long ResidentKiB(int pid = 0) {
   for (std::string line; std::getline(status, line);)
     if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
   return 0;
+}
+
+// What this process's allocations hold now (kiB), in every malloc arena. Set against the resident
+// memory it tells a record that is never freed (both grow) from a heap that fragments (only the
+// resident memory grows).
+inline long HeapInUseKiB() {
+  struct mallinfo2 info = mallinfo2();
+  return static_cast<long>((info.uordblks + info.hblkhd) / 1024);
 }
 
 // The value below which share (0..1) of the values lie; 0 for none.

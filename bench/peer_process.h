@@ -1,6 +1,6 @@
 // A participant in a process of its own (tools/channel_peer): what the benchmark's own process holds
-// and spends is then only its own participants'. Destroying it ends the process without a word, as the
-// call window ends its process after the hang-up; the server sees its connection close.
+// and spends is then only its own participants'. Destroying it ends the process as the call window
+// ends its own after the hang-up: it leaves the channel and exits (killed if it has not within 10 s).
 #pragma once
 
 #include <signal.h>
@@ -34,6 +34,11 @@ class PeerProcess {
     }
   }
   ~PeerProcess() {
+    kill(pid_, SIGTERM);
+    for (int waited = 0; waited < 1000; ++waited) {
+      if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
+      usleep(10000);
+    }
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
