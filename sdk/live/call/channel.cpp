@@ -1,5 +1,7 @@
 #include "live/call/channel.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -19,6 +21,9 @@ constexpr unsigned kRetryMs = 1000;
 constexpr unsigned kUnshownGraceMs = 2000;
 // A user whose state stops coming for this long has lost its network, or its subscription has failed.
 constexpr std::int64_t kSilenceUs = 6'000'000;
+
+// Long enough for a departed user's streaming threads to have ended.
+constexpr unsigned kReturnMemoryAfterMs = 1000;
 
 // Janus VideoRoom error codes.
 constexpr std::int64_t kNoSuchRoom = 426;
@@ -477,6 +482,10 @@ void Channel::removeRemote(rtc::uid_t uid, int reason) {
   if (it->second.subscriber) it->second.subscriber->stop();
   if (it->second.handle > 0) session_->detach(it->second.handle);
   remotes_.erase(it);
+  // The user's pipelines freed their memory in the heaps of the streaming threads that made it, in
+  // pieces that stay resident: given back to the system once those threads are gone, or a long call
+  // with many comers and goers only grows.
+  loop_.after(kReturnMemoryAfterMs, [] { malloc_trim(0); });
   log_.write("user %u left (%s)", uid, reason == rtc::USER_OFFLINE_QUIT ? "quit" : "dropped");
   notify([&](auto& h) { h.onUserOffline(uid, reason); });
   flushTexts();
