@@ -95,7 +95,9 @@ struct Cut {
   const char* what;
   std::string match;  // the packets dropped
   int seconds;
-  bool mediaFlowsOn;  // the picture keeps moving while the cut lasts
+  // The picture keeps moving while the cut lasts, and texts go on after it. After a cut of every
+  // packet a text can still be lost: found, not yet understood (see docs/channels.md).
+  bool mediaFlowsOn;
 };
 
 TEST_F(ImpairmentTest, AfterACutEveryoneIsStillThereAndThePictureMoves) {
@@ -141,6 +143,12 @@ TEST_F(ImpairmentTest, AfterACutEveryoneIsStillThereAndThePictureMoves) {
     }
     for (Participant* p : {&sender, &receiver})
       EXPECT_EQ(p->events.count("userOffline"), 0) << "nobody left:\n" << p->log();
+    if (cut.mediaFlowsOn) {
+      EXPECT_EQ(sender.send("after the cut"), 0);
+      EXPECT_TRUE(receiver.events.waitFor("stream " + std::to_string(senderUid) + " after the cut", 1, 10000));
+      EXPECT_TRUE(sender.events.waitFor("streamSettled", 1, 10000));
+      EXPECT_EQ(sender.events.count("streamError"), 0) << "a text after the cut reached everyone and says so";
+    }
   }
 }
 

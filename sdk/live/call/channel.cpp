@@ -463,6 +463,9 @@ void Channel::resubscribe(rtc::uid_t uid, Remote& remote) {
   remote.handle = 0;
   remote.earlyCandidates.clear();
   remote.videoPaused = false;
+  // Its silence was most likely a dead link both ways: it is subscribing to us anew too, and our texts
+  // wait until its state says that its new subscription carries them.
+  remote.readyForUs = false;
   remote.resubscribedUs = sdk::SteadyMicroseconds();
   subscribe(uid);
 }
@@ -535,10 +538,10 @@ void Channel::onState(rtc::uid_t uid, const std::string& bytes) {
     notify([&](auto& h) { h.onUserMuteVideo(uid, state->videoMuted); });
   }
   bool ready = std::find(state->receiving.begin(), state->receiving.end(), uid_) != state->receiving.end();
-  if (ready && !remote.readyForUs) {
-    remote.readyForUs = true;
-    flushTexts();
-  }
+  // A user that subscribed to us anew stops listing us until its new subscription carries our data.
+  bool becameReady = ready && !remote.readyForUs;
+  remote.readyForUs = ready;
+  if (becameReady) flushTexts();
 }
 
 void Channel::sendState() {
@@ -547,7 +550,7 @@ void Channel::sendState() {
   // Only data that has arrived proves the server relays a user's data to us: its channel being open
   // does not (the server may not count the subscription ready yet).
   for (auto& [uid, remote] : remotes_)
-    if (remote.lastHeardUs) state.receiving.push_back(uid);
+    if (remote.lastHeardUs > remote.resubscribedUs) state.receiving.push_back(uid);
   publisher_->peer().sendBinary(WritePeerState(state));
 }
 
@@ -665,6 +668,8 @@ void Channel::resumed() {
   int elapsed = elapsedMs();
   notify([&](auto& h) { h.onRejoinChannelSuccess(channel_.c_str(), uid_, elapsed); });
   if (state_ != State::Joined) return;  // the handler left at once
+  // Texts wait no longer for the users we kept: their media never stopped.
+  for (const auto& [uid, remote] : remotes_) texts_.userBack(uid);
   if (!publishAnswered_) republish("our offer was on its way when the connection dropped", true);
   JsonPtr list = NewJson();
   json_object_set_string_member(list.get(), "request", "listparticipants");
