@@ -13,13 +13,12 @@
 #include "integration/participant.h"
 #include "live/call/room_events.h"
 #include "support/browser_page.h"
-#include "support/janus_server.h"
+#include "support/live_server_test.h"
 
 namespace {
 
 using namespace quelvo;
 using testing_support::BrowserPage;
-using testing_support::JanusServer;
 using testing_support::Participant;
 using Clock = std::chrono::steady_clock;
 
@@ -27,12 +26,10 @@ double MsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-TEST(BrowserTest, ThePageAndAnEngineSeeEachOtherAndChat) {
-  if (JanusServer::IceAddress().empty()) GTEST_SKIP() << "not inside a private network namespace (server/netns)";
+using BrowserTest = testing_support::LiveServerTest;
+
+TEST_F(BrowserTest, ThePageAndAnEngineSeeEachOtherAndChat) {
   if (std::system("command -v chromium >/dev/null") != 0) GTEST_SKIP() << "no chromium (scripts/setup installs it)";
-  JanusServer server;
-  ASSERT_TRUE(server.start()) << "the channel server did not start";
-  setenv("QUELVO_SERVER", server.url().c_str(), 1);
 
   Participant engine;
   engine.join("web", 81);

@@ -26,7 +26,7 @@
 #include "callwindow/command_ids.h"
 #include "callwindow/video_dlg.h"
 #include "integration/participant.h"
-#include "support/janus_server.h"
+#include "support/live_server_test.h"
 #include "support/pulse_server.h"
 #include "support/pump.h"
 #include "support/x11_test_main.h"
@@ -85,13 +85,11 @@ class Peer {
   std::string printed_;
 };
 
-class CallWindowLiveTest : public testing::Test {
+class CallWindowLiveTest : public testing_support::LiveServerTest {
  protected:
   void SetUp() override {
-    if (testing_support::JanusServer::IceAddress().empty())
-      GTEST_SKIP() << "not inside a private network namespace (server/netns)";
-    ASSERT_TRUE(server.start()) << "the channel server did not start";
-    setenv("QUELVO_SERVER", server.url().c_str(), 1);
+    LiveServerTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     dlg.SetLaunchTitle(u"Chat"_qs);
     dlg.SetLaunchChannel(u"chat"_qs);
     dlg.SetLaunchUid(u"51"_qs);
@@ -116,7 +114,6 @@ class CallWindowLiveTest : public testing::Test {
     return pumpUntil([&] { return dlg.ChatPanel().History().Lines().contains(line); }, timeoutMs);
   }
 
-  testing_support::JanusServer server;
   CVideoDlg dlg;
 };
 

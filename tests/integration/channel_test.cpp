@@ -26,7 +26,7 @@
 #include "live/control_loop.h"
 #include "live/live_engine.h"
 #include "live/signalling/janus_session.h"
-#include "support/janus_server.h"
+#include "support/live_server_test.h"
 #include "support/xvfb_server.h"
 
 // X11 after everything else: it defines names (Status, None) that other headers use.
@@ -113,20 +113,13 @@ class RoomClient {
   std::unique_ptr<live::JanusSession> session_;
 };
 
-class ChannelTest : public testing::Test {
+class ChannelTest : public testing_support::LiveServerTest {
  protected:
-  void SetUp() override {
-    if (JanusServer::IceAddress().empty()) GTEST_SKIP() << "not inside a private network namespace (server/netns)";
-    ASSERT_TRUE(server.start()) << "the channel server did not start";
-    setenv("QUELVO_SERVER", server.url().c_str(), 1);
-  }
   // Waits for both to see each other's first decoded frame.
   static void Meet(Participant& a, rtc::uid_t aUid, Participant& b, rtc::uid_t bUid, int times = 1) {
     EXPECT_TRUE(a.events.waitFor("decoded " + std::to_string(bUid) + " 640x480", times, 15000));
     EXPECT_TRUE(b.events.waitFor("decoded " + std::to_string(aUid) + " 640x480", times, 15000));
   }
-
-  JanusServer server;
 };
 
 TEST_F(ChannelTest, TwoUsersSeeEachOthersVideoOnlyOverTheNamespacesAddress) {

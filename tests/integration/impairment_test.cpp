@@ -12,11 +12,10 @@
 
 #include "engine/live_helpers.h"
 #include "integration/participant.h"
-#include "support/janus_server.h"
+#include "support/live_server_test.h"
 
 namespace {
 
-using testing_support::JanusServer;
 using testing_support::Participant;
 using testing_support::WaitFor;
 
@@ -56,16 +55,9 @@ long long Largest(const std::string& log, const std::string& what) {
   return largest;
 }
 
-class ImpairmentTest : public testing::Test {
+class ImpairmentTest : public testing_support::LiveServerTest {
  protected:
-  void SetUp() override {
-    if (JanusServer::IceAddress().empty()) GTEST_SKIP() << "not inside a private network namespace (server/netns)";
-    ASSERT_TRUE(server.start()) << "the channel server did not start";
-    setenv("QUELVO_SERVER", server.url().c_str(), 1);
-  }
   void TearDown() override { std::system("iptables -F INPUT"); }
-
-  JanusServer server;
 };
 
 // The receiver is in the room before the sender publishes: it subscribes when the server announces
