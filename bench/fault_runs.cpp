@@ -150,13 +150,19 @@ int Churn(int count, int atOnce) {
     return 1;
   }
   std::deque<std::pair<rtc::uid_t, std::unique_ptr<bench::PeerProcess>>> present;
+  // Those that left and are still ending their process: the next may come meanwhile.
+  std::vector<std::unique_ptr<bench::PeerProcess>> ending;
   std::vector<std::pair<double, long>> samples;
   std::int64_t startedUs = sdk::SteadyMicroseconds();
   int unseen = 0, leavesMissed = 0;
   constexpr int kWarmUp = 100;
   auto leave = [&] {
     rtc::uid_t uid = present.front().first;
+    std::unique_ptr<bench::PeerProcess> process = std::move(present.front().second);
     present.pop_front();  // the oldest leaves
+    process->end();
+    ending.push_back(std::move(process));
+    std::erase_if(ending, [](auto& p) { return p->ended(); });
     if (!bench::WaitUntil([&] { return staying.sawLeave(uid); }, 30)) {
       ++leavesMissed;
       std::printf("user %u: its leaving was not seen within 30 s\n", uid);

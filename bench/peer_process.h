@@ -34,19 +34,26 @@ class PeerProcess {
     }
   }
   ~PeerProcess() {
-    kill(pid_, SIGTERM);
-    for (int waited = 0; waited < 1000; ++waited) {
-      if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
-      usleep(10000);
-    }
+    end();
+    for (int waited = 0; waited < 1000 && !ended(); ++waited) usleep(10000);
+    if (ended()) return;
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
+  }
+  // Asks it to leave and exit, without waiting.
+  void end() {
+    if (!exited_) kill(pid_, SIGTERM);
+  }
+  bool ended() {
+    exited_ = exited_ || waitpid(pid_, nullptr, WNOHANG) == pid_;
+    return exited_;
   }
   PeerProcess(const PeerProcess&) = delete;
   PeerProcess& operator=(const PeerProcess&) = delete;
 
  private:
   pid_t pid_;
+  bool exited_ = false;
 };
 
 }  // namespace bench
