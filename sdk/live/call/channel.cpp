@@ -473,9 +473,11 @@ void Channel::resubscribe(rtc::uid_t uid, Remote& remote) {
 void Channel::reconcile(const Participants& present) {
   for (const Participant& participant : present) addParticipant(participant, participant.publishing);
   std::vector<rtc::uid_t> gone;
-  for (const auto& [uid, remote] : remotes_)
-    if (std::none_of(present.begin(), present.end(), [&](const Participant& p) { return p.id == remote.id; }))
-      gone.push_back(uid);
+  for (const auto& entry : remotes_) {
+    const std::string& id = entry.second.id;
+    if (std::none_of(present.begin(), present.end(), [&](const Participant& p) { return p.id == id; }))
+      gone.push_back(entry.first);
+  }
   for (rtc::uid_t uid : gone) removeRemote(uid, OfflineReason(remotes_.at(uid)));
 }
 
