@@ -391,8 +391,9 @@ void Channel::subscribed(rtc::uid_t uid, JsonObject* jsep) {
         if (firstShown) notify([&](auto& h) { h.onFirstRemoteVideoFrame(uid, width, height, elapsed); });
         if (firstDecoded)
           loop_.after(kUnshownGraceMs, [this, uid, counters, generation = generation_.witness()] {
+            if (!generation.alive()) return;  // the channel may be gone with its records
             auto it = remotes_.find(uid);
-            if (!generation.alive() || it == remotes_.end() || it->second.counters != counters) return;
+            if (it == remotes_.end() || it->second.counters != counters) return;
             it->second.mayPause = true;
             updateVideoSending(uid, it->second);
           });
