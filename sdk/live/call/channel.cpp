@@ -278,11 +278,7 @@ void Channel::onPublisherEvent(JsonObject* message) {
 
 void Channel::republish(const char* why, bool unpublishFirst) {
   log_.write("publishing again: %s", why);
-  {
-    std::lock_guard lock(sendingMutex_);
-    sending_ = nullptr;
-  }
-  publisher_.reset();
+  endPublishing();
   publishAnswered_ = false;
   if (!unpublishFirst) return publish();
   JsonPtr unpublish = NewJson();
@@ -359,9 +355,7 @@ void Channel::subscribe(rtc::uid_t uid) {
       if (!jsep || JsonInt(data, "error_code")) {
         log_.write("user %u cannot be received: %s", uid, JsonString(data, "error").c_str());
         // Without a handle it is subscribed again when the room lists it next.
-        Remote* current = currentSubscription(uid, subscription);
-        if (current->handle > 0) session_->detach(current->handle);
-        current->handle = 0;
+        endSubscription(*currentSubscription(uid, subscription));
         return;
       }
       subscribed(uid, jsep);
@@ -458,10 +452,7 @@ bool Channel::stalled(const Remote& remote, std::int64_t now) const {
 
 void Channel::resubscribe(rtc::uid_t uid, Remote& remote) {
   log_.write("user %u went silent while the server answers us: receiving it anew", uid);
-  if (remote.subscriber) remote.subscriber->stop();
-  remote.subscriber.reset();
-  if (remote.handle > 0) session_->detach(remote.handle);
-  remote.handle = 0;
+  endSubscription(remote);
   remote.earlyCandidates.clear();
   remote.videoPaused = false;
   // Its silence was most likely a dead link both ways: it is subscribing to us anew too, and our texts
@@ -482,11 +473,17 @@ void Channel::reconcile(const Participants& present) {
   for (rtc::uid_t uid : gone) removeRemote(uid, OfflineReason(remotes_.at(uid)));
 }
 
+void Channel::endSubscription(Remote& remote) {
+  if (remote.subscriber) remote.subscriber->stop();
+  remote.subscriber.reset();
+  if (remote.handle > 0) session_->detach(remote.handle);
+  remote.handle = 0;
+}
+
 void Channel::removeRemote(rtc::uid_t uid, int reason) {
   auto it = remotes_.find(uid);
   if (it == remotes_.end()) return;
-  if (it->second.subscriber) it->second.subscriber->stop();
-  if (it->second.handle > 0) session_->detach(it->second.handle);
+  endSubscription(it->second);
   remotes_.erase(it);
   // The user's pipelines freed their memory in the heaps of the streaming threads that made it, in
   // pieces that stay resident: given back to the system once those threads are gone, or a long call
@@ -708,16 +705,20 @@ void Channel::closeAll() {
     if (*timer) loop_.cancel(*timer);
     *timer = 0;
   }
+  for (auto& [uid, remote] : remotes_)
+    if (remote.subscriber) remote.subscriber->stop();
+  remotes_.clear();
+  endPublishing();
+  publisherHandle_ = 0;
+  session_.reset();
+}
+
+void Channel::endPublishing() {
   {
     std::lock_guard lock(sendingMutex_);
     sending_ = nullptr;
   }
-  for (auto& [uid, remote] : remotes_)
-    if (remote.subscriber) remote.subscriber->stop();
-  remotes_.clear();
-  publisherHandle_ = 0;
   publisher_.reset();
-  session_.reset();
 }
 
 void Channel::pushVideo(const media::IVideoFrameObserver::VideoFrame& frame) {

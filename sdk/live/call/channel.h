@@ -144,6 +144,8 @@ class Channel {
   Remote* currentSubscription(rtc::uid_t uid, std::uint64_t subscription);
   void subscribed(rtc::uid_t uid, JsonObject* jsep);
   void onSubscriberEvent(rtc::uid_t uid, JsonObject* message);
+  // Stops receiving the user and detaches its handle; the record stays.
+  void endSubscription(Remote& remote);
   void removeRemote(rtc::uid_t uid, int reason);
   // The room's participants as the server lists them: who came and went while its events were lost.
   void reconcile(const Participants& present);
@@ -166,6 +168,8 @@ class Channel {
   void retryLater();
   // Ends every connection of the call.
   void closeAll();
+  // No frame is pushed into the publisher any more, and it stops.
+  void endPublishing();
   WebRtcPeer::CandidateHandler trickleTo(JanusSession::Handle handle);
   void roomMessage(JanusSession::Handle handle, JsonPtr body, JsonPtr jsep, bool waitForEvent,
                    std::function<void(JsonObject* data, JsonObject* jsep)> done);
