@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <mutex>
 
 #include "common/engine_base.h"
 #include "common/steady_clock.h"
+#include "live/media/media_libraries.h"
 #include "live/media/screen_source.h"
 #include "quelvo/video_sink.h"
 
@@ -52,8 +52,7 @@ ServerSettings ServerFromEnvironment() {
 }  // namespace
 
 LiveEngine::LiveEngine() : serverSettings_(ServerFromEnvironment()) {
-  static std::once_flag initialised;
-  std::call_once(initialised, [] { gst_init(nullptr, nullptr); });
+  StartMediaLibraries();
   loop_.runAndWait([this] {
     channel_ = std::make_unique<Channel>(loop_, log_, static_cast<ChannelHost&>(*this), serverSettings_);
     catalogue_ = std::make_unique<DeviceCatalogue>(

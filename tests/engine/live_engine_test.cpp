@@ -4,11 +4,14 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <openssl/crypto.h>
+#include <openssl/err.h>
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -19,6 +22,7 @@
 #include "engine/live_helpers.h"
 #include "live/control_loop.h"
 #include "live/media/element_swap.h"
+#include "live/media/media_libraries.h"
 #include "live/media/watched_pipeline.h"
 #include "quelvo/video_sink.h"
 #include "support/coloured_window.h"
@@ -428,6 +432,20 @@ TEST(LiveEngineTeardownTest, ReleaseLeavesNoThreadBehind) {
   int lines = static_cast<int>(events.lines().size());
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(static_cast<int>(events.lines().size()), lines) << "no callback after release";
+}
+
+// GStreamer ends its pooled streaming threads on its own schedule, so one that encrypted media may
+// still be ending, and freeing its encryption state, after the process's exit handlers ran. Exits with
+// 0 when the encryption library is still whole at that point, 1 when it was cleaned up beneath them.
+[[noreturn]] void ExitAndTellWhetherEncryptionOutlivesTheExitHandlers() {
+  std::atexit([] { std::_Exit(OPENSSL_init_crypto(0, nullptr) == 1 ? 0 : 1); });  // first in, last run
+  live::StartMediaLibraries();
+  ERR_clear_error();  // a streaming thread's first DTLS read starts the library this way
+  std::exit(0);
+}
+
+TEST(ProcessExitTest, EncryptionOutlivesTheExitHandlersForStreamingThreadsStillEnding) {
+  EXPECT_EXIT(ExitAndTellWhetherEncryptionOutlivesTheExitHandlers(), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
