@@ -10,6 +10,7 @@
 //                                                                   another: what each room left behind
 //                                                                   (nobody can destroy it) costs the server
 #include <dirent.h>
+#include <glib.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -89,6 +90,15 @@ int OpenDescriptors() {
     closedir(fds);
   }
   return count - 1;  // the listing's own
+}
+
+// How many strings GLib has interned (quarks) in this process. It never frees one, and GStreamer
+// interns names made of each negotiated stream's SSRC: a part of the heap that only grows, told apart
+// from records that should be freed. The probes this count interns are not counted.
+unsigned InternedStrings() {
+  static unsigned probes = 0;
+  std::string probe = "fault-runs-probe-" + std::to_string(++probes);
+  return g_quark_from_string(probe.c_str()) - probes;
 }
 
 double Seconds(std::int64_t sinceUs) { return static_cast<double>(sdk::SteadyMicroseconds() - sinceUs) / 1e6; }
@@ -182,8 +192,8 @@ int Churn(int count, int atOnce) {
     if ((i + 1) % 100 == 0) {
       std::printf(
           "%5d users so far, %.0f s, staying user's process: resident %ld kiB, heap in use %ld kiB, "
-          "descriptors %d\n",
-          i + 1, Seconds(startedUs), bench::ResidentKiB(), bench::HeapInUseKiB(), OpenDescriptors());
+          "interned strings %u, descriptors %d\n",
+          i + 1, Seconds(startedUs), bench::ResidentKiB(), bench::HeapInUseKiB(), InternedStrings(), OpenDescriptors());
       std::fflush(stdout);
     }
   }
@@ -208,8 +218,8 @@ int Long(int minutes) {
   constexpr int kWarmUpMinutes = 5;
   for (int minute = 0; minute <= minutes; ++minute) {
     long rss = bench::ResidentKiB();
-    std::printf("minute %3d: resident %ld kiB, heap in use %ld kiB, descriptors %d\n", minute, rss,
-                bench::HeapInUseKiB(), OpenDescriptors());
+    std::printf("minute %3d: resident %ld kiB, heap in use %ld kiB, interned strings %u, descriptors %d\n", minute, rss,
+                bench::HeapInUseKiB(), InternedStrings(), OpenDescriptors());
     std::fflush(stdout);
     if (minute >= std::min(kWarmUpMinutes, minutes)) samples.emplace_back(Seconds(startedUs), rss);
     if (minute < minutes) std::this_thread::sleep_for(std::chrono::minutes(1));
