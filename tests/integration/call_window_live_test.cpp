@@ -187,8 +187,9 @@ TEST_F(CallWindowLiveTest, AWindowPickedOnTheScreenIsWhatTheOthersSee) {
     CQVScreenCaptureDlg& picker = dlg.WindowPicker();
     ASSERT_TRUE(pumpUntil([&] { return picker.isVisible(); }));
     QPoint centre = picker.mapFromGlobal(QPoint(130, 290));
+    // The test moves the pointer itself: the picker hears of it when the server's motion event comes.
     QTest::mouseMove(&picker, centre);
-    ASSERT_EQ(picker.HoveredWindow(), red.id());
+    ASSERT_TRUE(pumpUntil([&] { return picker.HoveredWindow() == red.id(); }, 15000)) << picker.HoveredWindow();
     QTest::mouseDClick(&picker, Qt::LeftButton, Qt::NoModifier, centre);
     EXPECT_FALSE(picker.isVisible());
     EXPECT_EQ(dlg.ToolbarButton(layout::kShare).GetStateOverride(), CQVButton::kPressed);

@@ -125,7 +125,12 @@ class WindowPickerTest : public testing::TestWithParam<bool> {
     testing_support::pumpEvents();
   }
 
-  void MoveTo(QPoint screenPoint) { QTest::mouseMove(&picker, picker.mapFromGlobal(screenPoint)); }
+  // Moves the pointer and waits until the picker lights the window expected there. The test moves the
+  // pointer itself: the picker hears of it only when the server's motion event comes.
+  bool Hovers(QPoint screenPoint, HWND expected) {
+    QTest::mouseMove(&picker, picker.mapFromGlobal(screenPoint));
+    return testing_support::pumpUntil([&] { return picker.HoveredWindow() == expected; }, 15000);
+  }
 
   WindowManager manager_;
   testing_support::RecordingWindow owner;
@@ -166,8 +171,8 @@ TEST_P(WindowPickerTest, DimsTheScreenAndLightsTheWindowUnderThePointer) {
   Open();
   QRect overlap = redRect->intersected(*blueRect);
   ASSERT_FALSE(overlap.isEmpty());
-  MoveTo(overlap.center());
-  EXPECT_EQ(picker.HoveredWindow(), blue.id()) << "of two windows under the pointer, the upper one";
+  EXPECT_TRUE(Hovers(overlap.center(), blue.id()))
+      << "of two windows under the pointer, the upper one; lit: " << picker.HoveredWindow();
 
   QImage shown = picker.grab().toImage();
   auto at = [&](QPoint screenPoint) { return shown.pixelColor(picker.mapFromGlobal(screenPoint)); };
@@ -178,10 +183,8 @@ TEST_P(WindowPickerTest, DimsTheScreenAndLightsTheWindowUnderThePointer) {
   EXPECT_EQ(at(QPoint(blueRect->right(), blueRect->center().y())), QColor(0, 160, 233)) << "the outline";
   EXPECT_EQ(at(blueRect->topLeft() + QPoint(11, 11)), QColor(0, 160, 233)) << "the hint's background";
 
-  MoveTo(QPoint(redRect->left() + 5, redRect->top() + 5));
-  EXPECT_EQ(picker.HoveredWindow(), red.id());
-  MoveTo(QPoint(1000, 740));
-  EXPECT_EQ(picker.HoveredWindow(), 0u) << "the bare desktop lights nothing";
+  EXPECT_TRUE(Hovers(QPoint(redRect->left() + 5, redRect->top() + 5), red.id())) << picker.HoveredWindow();
+  EXPECT_TRUE(Hovers(QPoint(1000, 740), 0)) << "the bare desktop lights nothing; lit: " << picker.HoveredWindow();
 }
 
 TEST_P(WindowPickerTest, ADoubleClickReportsTheWindowUnderThePointer) {
@@ -190,7 +193,7 @@ TEST_P(WindowPickerTest, ADoubleClickReportsTheWindowUnderThePointer) {
   std::optional<QRect> redRect = ScreenRect(red.id());
   ASSERT_TRUE(redRect);
   Open();
-  MoveTo(redRect->center());
+  ASSERT_TRUE(Hovers(redRect->center(), red.id())) << picker.HoveredWindow();
   QTest::mouseDClick(&picker, Qt::LeftButton, Qt::NoModifier, picker.mapFromGlobal(redRect->center()));
   EXPECT_EQ(picked, (std::vector<HWND>{red.id()}));
   EXPECT_FALSE(picker.isVisible());
