@@ -70,13 +70,29 @@ TEST(RoomMessagesTest, ARoomEventListsPublishersJoiningAndGoneUsers) {
 TEST(RoomMessagesTest, AStateIsWrittenInTheDocumentedLayout) {
   using namespace std::string_literals;
   const std::string bytes = "QVST\x01\x01\x00\x02\x00\x00\x00\x03\xff\xff\xff\xff"s;
-  EXPECT_EQ(WritePeerState({true, false, {3, 4294967295u}}), bytes);
+  EXPECT_EQ(WritePeerState({true, false, {3, 4294967295u}, {}}), bytes);
   std::optional<PeerState> read = ReadPeerState(bytes);
   ASSERT_TRUE(read);
   EXPECT_TRUE(read->audioMuted);
   EXPECT_FALSE(read->videoMuted);
   EXPECT_EQ(read->receiving, (std::vector<quelvo::rtc::uid_t>{3, 4294967295u}));
-  EXPECT_EQ(WritePeerState({false, true, {}}), "QVST\x01\x02\x00\x00"s);
+  EXPECT_TRUE(read->videoLost.empty()) << "a sender that tells no loss";
+  EXPECT_EQ(WritePeerState({false, true, {}, {}}), "QVST\x01\x02\x00\x00"s);
+
+  // Each user's video loss follows the list, one byte each.
+  const std::string withLoss = bytes + "\x00\x1a"s;
+  EXPECT_EQ(WritePeerState({true, false, {3, 4294967295u}, {0, 26}}), withLoss);
+  read = ReadPeerState(withLoss);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->videoLost, (std::vector<std::uint8_t>{0, 26}));
+}
+
+TEST(RoomMessagesTest, AUidThatIsNoUidIsSkippedWithItsLoss) {
+  using namespace std::string_literals;
+  std::optional<PeerState> read = ReadPeerState("QVST\x01\x00\x00\x02\x00\x00\x00\x00\x00\x00\x00\x05\x80\x10"s);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->receiving, std::vector<quelvo::rtc::uid_t>{5});
+  EXPECT_EQ(read->videoLost, std::vector<std::uint8_t>{0x10});
 }
 
 TEST(RoomMessagesTest, AStateReaderSkipsWhatALaterRevisionAddsAndRefusesTheRest) {

@@ -42,6 +42,15 @@ JsonPtr Jsep(const char* type, const std::string& sdp) {
   return jsep;
 }
 
+// The share of a user's video lost for good since told, in 256ths; told becomes now.
+std::uint8_t VideoLostSince(const JitterCounts& now, JitterCounts& told) {
+  // A new subscription counts from zero again.
+  if (now.pushed < told.pushed || now.lost < told.lost) told = {};
+  std::uint64_t lost = now.lost - told.lost, all = lost + now.pushed - told.pushed;
+  told = now;
+  return all ? static_cast<std::uint8_t>(std::min<std::uint64_t>(255, lost * 256 / all)) : 0;
+}
+
 }  // namespace
 
 // Why the server says a user is gone: its states had stopped (its network died) or not (it left).
@@ -537,7 +546,11 @@ void Channel::onState(rtc::uid_t uid, const std::string& bytes) {
     remote.videoMuted = state->videoMuted;
     notify([&](auto& h) { h.onUserMuteVideo(uid, state->videoMuted); });
   }
-  bool ready = std::find(state->receiving.begin(), state->receiving.end(), uid_) != state->receiving.end();
+  auto us = std::find(state->receiving.begin(), state->receiving.end(), uid_);
+  bool ready = us != state->receiving.end();
+  // What it lost of our video slows our sending when its link is full.
+  if (ready && publisher_ && state->videoLost.size() == state->receiving.size())
+    publisher_->reportReceiverLoss(state->videoLost[us - state->receiving.begin()] / 256.0);
   // A user that subscribed to us anew stops listing us until its new subscription carries our data.
   bool becameReady = ready && !remote.readyForUs;
   remote.readyForUs = ready;
@@ -546,11 +559,15 @@ void Channel::onState(rtc::uid_t uid, const std::string& bytes) {
 
 void Channel::sendState() {
   if (!publisher_) return;
-  PeerState state{audioMuted_, !videoSent_, {}};
+  PeerState state{audioMuted_, !videoSent_, {}, {}};
   // Only data that has arrived proves the server relays a user's data to us: its channel being open
   // does not (the server may not count the subscription ready yet).
-  for (auto& [uid, remote] : remotes_)
-    if (remote.lastHeardUs > remote.resubscribedUs) state.receiving.push_back(uid);
+  for (auto& [uid, remote] : remotes_) {
+    if (remote.lastHeardUs <= remote.resubscribedUs) continue;
+    state.receiving.push_back(uid);
+    JitterCounts video = remote.subscriber ? remote.subscriber->videoCounts() : JitterCounts{};
+    state.videoLost.push_back(VideoLostSince(video, remote.videoToldUntil));
+  }
   publisher_->peer().sendBinary(WritePeerState(state));
 }
 

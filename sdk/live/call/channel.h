@@ -114,6 +114,7 @@ class Channel {
     IncomingTexts texts;
     std::int64_t lastHeardUs = 0;     // 0: no state heard yet
     std::int64_t resubscribedUs = 0;  // when its silence last made a new subscription
+    JitterCounts videoToldUntil;      // its video's counts when our last state told its loss
   };
 
   template <typename F>

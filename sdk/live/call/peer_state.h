@@ -1,9 +1,10 @@
 // A user's state as its engine sends it to the others about once a second, as a binary message on its
-// data channel: its mutes and the users whose data it receives. The format is written down in
-// docs/channels.md ("The state message"): a prefix that names it, a version, then fixed fields, so
-// that any client can recognise, read or ignore it.
+// data channel: its mutes, the users whose data it receives and how much of their video it lost. The
+// format is written down in docs/channels.md ("The state message"): a prefix that names it, a version,
+// then fixed fields, so that any client can recognise, read or ignore it.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,11 +17,14 @@ struct PeerState {
   bool audioMuted = false;
   bool videoMuted = false;
   std::vector<rtc::uid_t> receiving;
+  // For each user in receiving, in the same order: the share of its video packets lost since the
+  // previous state message, in 256ths (as RTCP counts it). Empty when the sender did not tell.
+  std::vector<std::uint8_t> videoLost;
 };
 
 std::string WritePeerState(const PeerState& state);
 // Nothing when the bytes are not a state message of a version this engine reads. Bits and bytes a
-// later revision adds (after the known fields) are ignored; uid 0 in the list is skipped.
+// later revision adds (after the known fields) are ignored; uid 0 in the list is skipped, with its loss.
 std::optional<PeerState> ReadPeerState(const std::string& bytes);
 
 }  // namespace quelvo::live

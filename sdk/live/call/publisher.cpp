@@ -8,14 +8,17 @@
 #include <algorithm>
 #include <string>
 
+#include "common/steady_clock.h"
 #include "live/media/element_swap.h"
 #include "live/media/i420_sample.h"
+#include "live/media/send_rate.h"
 #include "live/media/volume_gain.h"
 
 namespace quelvo::live {
 namespace {
 
 constexpr int kKeyFrameSeconds = 2;
+constexpr unsigned kRateIntervalMs = 1000;
 
 }  // namespace
 
@@ -86,15 +89,40 @@ bool Publisher::start(const Settings& settings, AudioTap recorded, WebRtcPeer::C
       std::move(onCandidate), std::move(onError));
   if (!started) return false;
   video_ = GST_APP_SRC(gst_bin_get_by_name(bin, "video"));
+  rate_ = SendRateController(settings.bitrateKbps);
+  rateCountedUs_ = sdk::SteadyMicroseconds();
+  rateTimer_ = loop_.every(kRateIntervalMs, [this] {
+    adaptRate();
+    return true;
+  });
   return true;
 }
 
 void Publisher::stop() {
+  if (rateTimer_) loop_.cancel(rateTimer_);
+  rateTimer_ = 0;
   GstAppSrc* video = video_.exchange(nullptr);
   // The handlers connected here carry this publisher, not its peer: the peer cannot find them.
   if (peer_.webrtc()) g_signal_handlers_disconnect_by_data(peer_.webrtc(), this);
   peer_.stop();
   if (video) gst_object_unref(video);
+}
+
+void Publisher::adaptRate() {
+  peer_.getStats([this](const GstStructure* stats) {
+    if (!stats || !running()) return;
+    int before = rate_.targetKbps();
+    std::int64_t now = sdk::SteadyMicroseconds();
+    double seconds = static_cast<double>(now - rateCountedUs_) / 1e6;
+    double sentKbps = seconds > 0 ? static_cast<double>(rateBytes_.exchange(0)) * 8 / 1000 / seconds : 0;
+    rateCountedUs_ = now;
+    int target = rate_.update(ReadUplinkReports(stats), receiverLoss_, sentKbps);
+    receiverLoss_ = 0;
+    if (target == before) return;
+    g_autoptr(GstElement) encoder = gst_bin_get_by_name(GST_BIN(peer_.pipeline()), "encoder");
+    g_object_set(encoder, "target-bitrate", target * 1000, nullptr);
+    log_.write("publisher: video at %d kbps (was %d)", target, before);
+  });
 }
 
 void Publisher::pushVideo(const media::IVideoFrameObserver::VideoFrame& frame) {
@@ -142,6 +170,7 @@ GstPadProbeReturn Publisher::CountVideo(GstPad*, GstPadProbeInfo* info, gpointer
     auto* self = static_cast<Publisher*>(data);
     GstBuffer* packet = gst_pad_probe_info_get_buffer(info);
     self->sentVideoBytes_ += gst_buffer_get_size(packet);
+    self->rateBytes_ += gst_buffer_get_size(packet);
     // The packet that ends a picture carries the RTP marker bit.
     GstMapInfo map;
     if (gst_buffer_map(packet, &map, GST_MAP_READ)) {

@@ -5,6 +5,7 @@
 
 #include <gst/app/gstappsrc.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -12,6 +13,7 @@
 
 #include "live/call/webrtc_peer.h"
 #include "live/media/audio_tap.h"
+#include "live/media/send_rate.h"
 #include "quelvo/media.h"
 
 namespace quelvo::live {
@@ -26,7 +28,10 @@ class Publisher {
     std::string iceAddress;
   };
 
-  Publisher(ControlLoop& loop, sdk::EngineLog& log) : peer_(loop, log, "publisher") {}
+  Publisher(ControlLoop& loop, sdk::EngineLog& log) : loop_(loop), log_(log), peer_(loop, log, "publisher") {}
+  ~Publisher() { stop(); }
+  Publisher(const Publisher&) = delete;
+  Publisher& operator=(const Publisher&) = delete;
 
   // Starts the pipeline; offer(sdp) follows with the description to publish ("" when none came).
   bool start(const Settings& settings, AudioTap recorded, WebRtcPeer::ChannelHandlers channel,
@@ -43,6 +48,11 @@ class Publisher {
   // Moves the sending to another microphone (taken over) without a new negotiation.
   bool setMicrophone(GstElement* microphone);
 
+  // A receiver's share of our packets lost (0 to 1), as its state message told it.
+  void reportReceiverLoss(double loss) { receiverLoss_ = std::max(receiverLoss_, loss); }
+  // The video's target now.
+  int videoTargetKbps() const { return rate_.targetKbps(); }
+
   // Any thread: what went out since the last call.
   std::uint64_t takeSentVideoBytes() { return sentVideoBytes_.exchange(0); }
   int takeSentFrames() { return sentFrames_.exchange(0); }
@@ -50,9 +60,18 @@ class Publisher {
  private:
   static void OnNegotiationNeeded(GstElement*, gpointer self);
   void prepareTransceivers();
+  void adaptRate();
   static GstPadProbeReturn CountVideo(GstPad*, GstPadProbeInfo* info, gpointer self);
 
+  ControlLoop& loop_;
+  sdk::EngineLog& log_;
   WebRtcPeer peer_;
+  // The video's target follows what reaches the others, once a second.
+  SendRateController rate_{0};
+  unsigned rateTimer_ = 0;
+  double receiverLoss_ = 0;                  // the worst a receiver told since the last adaptation
+  std::atomic<std::uint64_t> rateBytes_{0};  // video sent since the last adaptation
+  std::int64_t rateCountedUs_ = 0;
   std::atomic<GstAppSrc*> video_{nullptr};
   std::atomic<bool> videoSent_{true};
   std::atomic<std::uint64_t> sentVideoBytes_{0};

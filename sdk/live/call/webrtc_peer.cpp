@@ -270,6 +270,11 @@ void WebRtcPeer::setRemote(const char* type, const std::string& sdp, std::functi
   gst_webrtc_session_description_free(description);
 }
 
+void WebRtcPeer::getStats(std::function<void(const GstStructure*)> done) {
+  if (!webrtc_) return;
+  g_signal_emit_by_name(webrtc_, "get-stats", nullptr, Promise(loop_, liveness_, std::move(done)));
+}
+
 void WebRtcPeer::addRemoteCandidate(unsigned mline, const std::string& candidate) {
   if (!webrtc_) return;
   log_.write("%s: remote candidate %s", name_.c_str(), candidate.c_str());

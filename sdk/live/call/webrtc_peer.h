@@ -53,6 +53,9 @@ class WebRtcPeer {
   // Sets the remote description (offer or answer), then done(ok).
   void setRemote(const char* type, const std::string& sdp, std::function<void(bool ok)> done);
   void addRemoteCandidate(unsigned mline, const std::string& candidate);
+  // The connection's statistics (webrtcbin's structure of structures), then done(stats), on the control
+  // thread; done(nullptr) when none came.
+  void getStats(std::function<void(const GstStructure* stats)> done);
 
   // Opens the data channel this side sends on.
   void openDataChannel(const char* label);

@@ -92,14 +92,24 @@ void JitterTuner::OnNewJitterBuffer(GstElement* rtpbin, GstElement* buffer, guin
   });
 }
 
+JitterCounts JitterTuner::resentCounts() {
+  std::lock_guard lock(mutex_);
+  return resentCounts_;
+}
+
 void JitterTuner::adjust() {
   std::lock_guard lock(mutex_);
+  resentCounts_ = {};
   for (Tuned& tuned : buffers_) {
     g_autoptr(GstStructure) stats = nullptr;
     g_object_get(tuned.buffer, "stats", &stats, nullptr);
     if (!stats) continue;
     JitterCounts counts{Count(stats, "num-pushed"), Count(stats, "num-lost"), Count(stats, "rtx-count"),
                         Milliseconds(stats, "avg-jitter"), Milliseconds(stats, "rtx-rtt")};
+    if (tuned.controller.resends()) {
+      resentCounts_.pushed += counts.pushed;
+      resentCounts_.lost += counts.lost;
+    }
     int before = tuned.controller.latencyMs();
     int after = tuned.controller.update(counts);
     if (after == before) continue;

@@ -66,6 +66,9 @@ class JitterTuner {
   void detach();
   // Reads every jitter buffer's counts and sets its latency.
   void adjust();
+  // Any thread: the counts of the buffers that ask for resends (the video), summed, as of the last
+  // adjust().
+  JitterCounts resentCounts();
 
  private:
   struct Tuned {
@@ -80,6 +83,7 @@ class JitterTuner {
   GstElement* rtpbin_ = nullptr;
   std::set<guint> resent_;
   std::vector<Tuned> buffers_;
+  JitterCounts resentCounts_;
 };
 
 }  // namespace quelvo::live

@@ -1,0 +1,79 @@
+#include "live/media/send_rate.h"
+
+#define GST_USE_UNSTABLE_API
+#include <gst/webrtc/webrtc.h>
+
+#include <algorithm>
+
+namespace quelvo::live {
+
+UplinkReports ReadUplinkReports(const GstStructure* stats) {
+  UplinkReports reports;
+  if (!stats) return reports;
+  gst_structure_foreach(
+      stats,
+      [](GQuark, const GValue* value, gpointer data) -> gboolean {
+        if (!GST_VALUE_HOLDS_STRUCTURE(value)) return TRUE;
+        const GstStructure* stream = gst_value_get_structure(value);
+        GstWebRTCStatsType type;
+        if (!gst_structure_get(stream, "type", GST_TYPE_WEBRTC_STATS_TYPE, &type, nullptr) ||
+            type != GST_WEBRTC_STATS_REMOTE_INBOUND_RTP)
+          return TRUE;
+        // The report block itself: webrtcbin's own fields name the kind of stream wrongly when audio
+        // and video share one session, and the uplink is the same for both.
+        const GValue* source = gst_structure_get_value(stream, "gst-rtpsource-stats");
+        if (!source || !GST_VALUE_HOLDS_STRUCTURE(source)) return TRUE;
+        const GstStructure* block = gst_value_get_structure(source);
+        gboolean haveBlock = FALSE;
+        guint highest = 0;
+        gint lost = 0;
+        if (!gst_structure_get_boolean(block, "have-rb", &haveBlock) || !haveBlock ||
+            !gst_structure_get_uint(block, "rb-exthighestseq", &highest) ||
+            !gst_structure_get_int(block, "rb-packetslost", &lost))
+          return TRUE;
+        auto* sum = static_cast<UplinkReports*>(data);
+        sum->expected += highest;
+        sum->lost += std::max(lost, 0);
+        double roundTrip = 0;
+        if (gst_structure_get_double(stream, "round-trip-time", &roundTrip))
+          sum->roundTripMs = std::max(sum->roundTripMs, roundTrip * 1000);
+        return TRUE;
+      },
+      &reports);
+  return reports;
+}
+
+SendRateController::SendRateController(int maxKbps)
+    : min_(std::max(50, maxKbps / 5)), max_(std::max(maxKbps, 50)), target_(max_) {}
+
+int SendRateController::update(const UplinkReports& uplink, double receiverLoss, double sentKbps) {
+  double uplinkLoss = 0;
+  std::int64_t expected = uplink.expected - previous_.expected, lost = uplink.lost - previous_.lost;
+  // No new report, or a stream that began or ended since the last call: the uplink tells nothing now.
+  if (expected > 0 && lost >= 0) uplinkLoss = std::min(static_cast<double>(lost) / static_cast<double>(expected), 1.0);
+  double loss = std::max(uplinkLoss, std::clamp(receiverLoss, 0.0, 1.0));
+  previous_ = uplink;
+
+  double queueMs = 0;
+  if (uplink.roundTripMs > 0) {
+    roundTrips_.push_back(uplink.roundTripMs);
+    if (roundTrips_.size() > kRoundTripWindow) roundTrips_.pop_front();
+    queueMs = uplink.roundTripMs - *std::min_element(roundTrips_.begin(), roundTrips_.end());
+  }
+
+  if (settling_ > 0) {
+    --settling_;
+  } else if (loss > kCongestedLoss || (queueMs > kQueueMs && uplinkLoss > kOverflowLoss)) {
+    congestedAt_ = target_;
+    target_ *= loss > kCongestedLoss ? 1 - loss / 2 : kQueueCut;
+    if (sentKbps > 0) target_ = std::min(target_, kQueueCut * sentKbps * (1 - loss));
+    settling_ = kSettleSeconds;
+  } else if (loss < kCleanLoss && queueMs < kQueueMs / 2) {
+    bool near = target_ > (1 - kNear) * congestedAt_ && target_ < (1 + kNear) * congestedAt_;
+    target_ = near ? target_ + kNearClimb * max_ : target_ * kClimb;
+  }
+  target_ = std::clamp(target_, min_, max_);
+  return targetKbps();
+}
+
+}  // namespace quelvo::live

@@ -1,0 +1,59 @@
+// How fast the publisher sends video: the encoder's target, set from what reaches the other end. The
+// server's reports on what it received from us tell the loss and the round trip of the uplink; the
+// receivers tell their own loss in their state messages (the server passes none of their reports on).
+// Congestion shows as a round trip that grows while a queue fills on the way, and loss when it
+// overflows; random loss of a few per cent is repaired by resends and needs no slower stream. The
+// round trip alone proves nothing: a queue on the way back (a full downlink) lengthens it too.
+#pragma once
+
+#include <gst/gst.h>
+
+#include <cstdint>
+#include <deque>
+
+namespace quelvo::live {
+
+// What the server's reports on our streams have said so far, summed over the streams.
+struct UplinkReports {
+  std::int64_t expected = 0, lost = 0;  // packets, since each stream began
+  double roundTripMs = 0;               // the largest of the last reports; 0 before the first
+};
+
+// Reads those from webrtcbin's statistics.
+UplinkReports ReadUplinkReports(const GstStructure* stats);
+
+// Decides the video target once a second.
+class SendRateController {
+ public:
+  // Loss above this share means the link is full: the rate comes down by half the loss.
+  static constexpr double kCongestedLoss = 0.10;
+  // Below this share, and with no queue, the rate climbs: by kClimb a second far from the rate that
+  // last filled the link, and by kNearClimb of the highest rate a second near it (within kNear).
+  static constexpr double kCleanLoss = 0.02;
+  static constexpr double kClimb = 1.12, kNearClimb = 0.02, kNear = 0.15;
+  // A round trip this much above the lowest of the last kRoundTripWindow seconds, with loss above
+  // kOverflowLoss on the uplink, is a queue on the way there that overflows: the rate comes down to
+  // kQueueCut of what it was.
+  static constexpr double kQueueMs = 80, kQueueCut = 0.85, kOverflowLoss = 0.005;
+  static constexpr std::size_t kRoundTripWindow = 60;
+  // A cut is given this long to show in the reports before the rate moves again.
+  static constexpr int kSettleSeconds = 2;
+
+  explicit SendRateController(int maxKbps);
+  // One second's figures: the uplink's reports so far, the worst loss (0 to 1) a receiver told since
+  // the last call, and the video rate sent in that second. Returns the target: on congestion no more
+  // than kQueueCut of what got through.
+  int update(const UplinkReports& uplink, double receiverLoss, double sentKbps);
+  int targetKbps() const { return static_cast<int>(target_); }
+  int minKbps() const { return static_cast<int>(min_); }
+  int maxKbps() const { return static_cast<int>(max_); }
+
+ private:
+  double min_, max_, target_;
+  UplinkReports previous_;
+  std::deque<double> roundTrips_;
+  int settling_ = 0;
+  double congestedAt_ = 0;  // the rate when the link was last found full
+};
+
+}  // namespace quelvo::live

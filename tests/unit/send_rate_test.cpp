@@ -1,0 +1,150 @@
+// The video's send rate follows what reaches the others: it climbs on a clean link, comes down when a
+// queue fills on the way or when loss shows the link is full, and holds under random loss that
+// resends repair.
+#include "live/media/send_rate.h"
+
+#define GST_USE_UNSTABLE_API
+#include <gst/webrtc/webrtc.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+using quelvo::live::ReadUplinkReports;
+using quelvo::live::SendRateController;
+using quelvo::live::UplinkReports;
+
+constexpr int kMaxKbps = 512;
+
+// Feeds one second after another, as the server's reports would tell them.
+class Uplink {
+ public:
+  // Packets sent and lost at the server; the video goes out at the target unless sentKbps says else.
+  int second(std::int64_t sent, std::int64_t lost = 0, double roundTripMs = 20, double receiverLoss = 0,
+             double sentKbps = 0) {
+    reports_.expected += sent;
+    reports_.lost += lost;
+    reports_.roundTripMs = roundTripMs;
+    return controller.update(reports_, receiverLoss, sentKbps > 0 ? sentKbps : controller.targetKbps());
+  }
+  SendRateController controller{kMaxKbps};
+
+ private:
+  UplinkReports reports_;
+};
+
+TEST(SendRateTest, AClearLinkSendsAtTheFullRate) {
+  Uplink link;
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(link.second(100), kMaxKbps) << i;
+}
+
+TEST(SendRateTest, EachSignOfAFullLinkCutsTheRateAndNothingElseDoes) {
+  struct Case {
+    const char* sign;
+    std::int64_t lost;
+    double roundTripMs, receiverLoss, sentKbps;
+    int firstCutKbps;
+  };
+  const Case cases[] = {
+      {"the server lost a fifth", 20, 20, 0, 0, 348},       // 85 % of what got through
+      {"a receiver lost a fifth", 0, 20, 0.2, 0, 348},      // the server passes on no reports
+      {"sent less than the target", 20, 20, 0, 300, 204},   // what was sent is what counts
+      {"an overflowing queue", 1, 220, 0, 0, 430},          // 85 % of what got through
+      {"a queue on the way back", 0, 220, 0, 0, kMaxKbps},  // a full downlink: not the uplink's
+      {"a small queue and a little loss", 1, 60, 0, 0, kMaxKbps},
+      {"random loss that resends repair", 5, 20, 0.05, 0, kMaxKbps},
+  };
+  for (const Case& c : cases) {
+    Uplink link;
+    for (int i = 0; i < 5; ++i) link.second(100);
+    EXPECT_EQ(link.second(100, c.lost, c.roundTripMs, c.receiverLoss, c.sentKbps), c.firstCutKbps) << c.sign;
+    // Held for a while: the cut is given time to show in the reports.
+    for (int i = 0; i < SendRateController::kSettleSeconds; ++i)
+      EXPECT_EQ(link.second(100, c.lost, c.roundTripMs, c.receiverLoss, c.sentKbps), c.firstCutKbps) << c.sign;
+  }
+}
+
+// A link of a given capacity, roughly: sending above it fills the queue on the way (a longer round
+// trip) and loses what does not fit.
+int SecondOn(Uplink& link, int capacityKbps) {
+  int target = link.controller.targetKbps();
+  if (target <= capacityKbps) return link.second(100);
+  double excess = static_cast<double>(target - capacityKbps) / target;
+  return link.second(100, static_cast<std::int64_t>(excess * 100), 20 + 200);
+}
+
+TEST(SendRateTest, UnderACapTheRateStaysNearItAndClimbsBackWithin15SecondsWhenItLifts) {
+  Uplink link;
+  for (int i = 0; i < 5; ++i) SecondOn(link, 1000);
+  constexpr int kCap = 300;
+  int highest = 0, lowest = kMaxKbps;
+  for (int i = 0; i < 60; ++i) {
+    int target = SecondOn(link, kCap);
+    if (i < 10) continue;  // coming down
+    highest = std::max(highest, target);
+    lowest = std::min(lowest, target);
+  }
+  EXPECT_LE(highest, kCap * 1.1) << "over the cap only briefly, and not by much";
+  EXPECT_GE(lowest, kCap * 0.6) << "not far below it either";
+
+  int seconds = 0;
+  while (link.controller.targetKbps() < kMaxKbps && seconds < 60) {
+    SecondOn(link, 1000);
+    ++seconds;
+  }
+  EXPECT_LE(seconds, 15);
+  EXPECT_EQ(link.controller.targetKbps(), kMaxKbps) << "never above the profile's rate";
+}
+
+TEST(SendRateTest, ALinkFullForLongBringsTheRateToItsFloor) {
+  Uplink link;
+  for (int i = 0; i < 60; ++i) link.second(100, 30, 300);
+  EXPECT_EQ(link.controller.targetKbps(), link.controller.minKbps());
+  EXPECT_GE(link.controller.minKbps(), 50);
+}
+
+TEST(SendRateTest, TheQueueIsMeasuredFromTheLowestRecentRoundTrip) {
+  // A long route is no queue: the same 250 ms from the start keeps the full rate.
+  Uplink far;
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(far.second(100, 0, 250), kMaxKbps) << i;
+  // No report since the last second (the counts did not move) tells nothing about loss.
+  Uplink quiet;
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(quiet.second(0, 0, 20), kMaxKbps) << i;
+}
+
+// webrtcbin's statistics for one sent stream and the server's report on it.
+GstStructure* RemoteInbound(guint highestSeq, gint lost, double roundTripSeconds, bool haveBlock = true) {
+  GstStructure* block =
+      gst_structure_new("application/x-rtp-source-stats", "have-rb", G_TYPE_BOOLEAN, haveBlock, "rb-exthighestseq",
+                        G_TYPE_UINT, highestSeq, "rb-packetslost", G_TYPE_INT, lost, nullptr);
+  GstStructure* stream = gst_structure_new("remote-inbound-rtp", "type", GST_TYPE_WEBRTC_STATS_TYPE,
+                                           GST_WEBRTC_STATS_REMOTE_INBOUND_RTP, "round-trip-time", G_TYPE_DOUBLE,
+                                           roundTripSeconds, "gst-rtpsource-stats", GST_TYPE_STRUCTURE, block, nullptr);
+  gst_structure_free(block);
+  return stream;
+}
+
+TEST(SendRateTest, TheServersReportsOnEveryStreamAreSummed) {
+  gst_init(nullptr, nullptr);
+  GstStructure* stats = gst_structure_new_empty("application/x-webrtc-stats");
+  auto add = [&](const char* name, GstStructure* stream) {
+    gst_structure_set(stats, name, GST_TYPE_STRUCTURE, stream, nullptr);
+    gst_structure_free(stream);
+  };
+  add("audio", RemoteInbound(1000, 3, 0.020));
+  add("video", RemoteInbound(5000, 40, 0.035));
+  add("before-any-report", RemoteInbound(70000, 9, 0.5, false));
+  GstStructure* outbound =
+      gst_structure_new("outbound-rtp", "type", GST_TYPE_WEBRTC_STATS_TYPE, GST_WEBRTC_STATS_OUTBOUND_RTP, nullptr);
+  add("sent", outbound);
+
+  UplinkReports reports = ReadUplinkReports(stats);
+  EXPECT_EQ(reports.expected, 6000);
+  EXPECT_EQ(reports.lost, 43);
+  EXPECT_DOUBLE_EQ(reports.roundTripMs, 35);
+  gst_structure_free(stats);
+  EXPECT_EQ(ReadUplinkReports(nullptr).expected, 0);
+}
+
+}  // namespace
