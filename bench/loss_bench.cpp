@@ -39,31 +39,6 @@ bool DropUdp(double percent) {
   return std::system(rule.c_str()) == 0;
 }
 
-struct Figures {
-  double frozenSeconds = 0, shownPerSecond = 0;
-  std::vector<double> agesUs;
-};
-
-// One stream's pictures shown between startUs and endUs.
-Figures Summarise(const std::vector<bench::Stamper::Shown>& shown, std::int64_t startUs, std::int64_t endUs) {
-  Figures figures;
-  double seconds = static_cast<double>(endUs - startUs) / 1e6;
-  figures.shownPerSecond = static_cast<double>(shown.size()) / seconds;
-  std::vector<std::int64_t> times{startUs};
-  for (const auto& picture : shown) {
-    times.push_back(picture.atUs);
-    figures.agesUs.push_back(picture.ageUs);
-  }
-  times.push_back(endUs);
-  double meanUs = static_cast<double>(endUs - startUs) / static_cast<double>(std::max<std::size_t>(shown.size(), 1));
-  double frozenAfterUs = std::max(3 * meanUs, meanUs + 150'000);
-  for (std::size_t i = 1; i < times.size(); ++i) {
-    auto gap = static_cast<double>(times[i] - times[i - 1]);
-    if (gap > frozenAfterUs) figures.frozenSeconds += gap / 1e6;
-  }
-  return figures;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -109,7 +84,7 @@ int main(int argc, char** argv) {
     double frozen = 0, perSecond = 0;
     std::vector<double> ages;
     for (unsigned uid : {201u, 202u}) {
-      Figures figures = Summarise(shown[uid], startUs, endUs);
+      bench::Figures figures = bench::Summarise(shown[uid], startUs, endUs);
       frozen += figures.frozenSeconds / 2;
       perSecond += figures.shownPerSecond / 2;
       ages.insert(ages.end(), figures.agesUs.begin(), figures.agesUs.end());

@@ -99,4 +99,30 @@ class Stamper : public quelvo::media::IVideoFrameObserver {
   std::map<unsigned, std::int64_t> newestStamp_;
 };
 
+struct Figures {
+  double frozenSeconds = 0, shownPerSecond = 0;
+  std::vector<double> agesUs;
+};
+
+// One stream's pictures shown between startUs and endUs: the time its video was frozen (a gap between
+// shown pictures over max(3 x the mean interval, mean + 150 ms)), pictures per second and their ages.
+inline Figures Summarise(const std::vector<Stamper::Shown>& shown, std::int64_t startUs, std::int64_t endUs) {
+  Figures figures;
+  double seconds = static_cast<double>(endUs - startUs) / 1e6;
+  figures.shownPerSecond = static_cast<double>(shown.size()) / seconds;
+  std::vector<std::int64_t> times{startUs};
+  for (const auto& picture : shown) {
+    times.push_back(picture.atUs);
+    figures.agesUs.push_back(picture.ageUs);
+  }
+  times.push_back(endUs);
+  double meanUs = static_cast<double>(endUs - startUs) / static_cast<double>(std::max<std::size_t>(shown.size(), 1));
+  double frozenAfterUs = std::max(3 * meanUs, meanUs + 150'000);
+  for (std::size_t i = 1; i < times.size(); ++i) {
+    auto gap = static_cast<double>(times[i] - times[i - 1]);
+    if (gap > frozenAfterUs) figures.frozenSeconds += gap / 1e6;
+  }
+  return figures;
+}
+
 }  // namespace bench

@@ -1,0 +1,188 @@
+// Calls over a link with a rate cap: two participants in this process through a local channel server,
+// each with the synthetic camera at 640 x 480, 15 fps. User 202 sends and receives through an address
+// of its own, 10.201.0.2, and the benchmark caps what leaves that address (its uplink), then what
+// reaches it (its downlink), at 600 kbit/s with a token bucket (tc tbf, 200 ms of queue). Phases: clean,
+// uplink capped for 30 s, lifted, downlink capped for 30 s, lifted. Prints for each phase, about the
+// video through the capped direction (the pictures carry a camera's grain, so that they fill the
+// encoder's target): pictures shown per second, frozen time, glass-to-glass p50 and
+// p99 from 5 s into the phase on, when each second's p99 came under 400 ms for good, and the video
+// rate the receiver got at the end; after a lift, when that rate was back at 90 % of the clean one.
+// Each engine's log (rate changes among others) goes to rate_bench-<uid>.log in the current folder.
+// Runs as root inside a private network namespace:
+//   server/netns build/bench/rate_bench
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "live/live_engine.h"
+#include "local_server.h"
+#include "measure.h"
+#include "stamp.h"
+
+namespace {
+
+using namespace quelvo;
+
+constexpr const char* kOwnAddress = "10.201.0.2";
+constexpr int kCapKbps = 600;
+
+// What each receiver got of each user's video, every two seconds.
+struct Rates : rtc::IRtcEngineEventHandler {
+  void onFirstRemoteVideoDecoded(rtc::uid_t, int, int, int) override { ++decoded; }
+  void onRemoteVideoStats(const rtc::RemoteVideoStats& stats) override {
+    std::lock_guard lock(mutex);
+    received[stats.uid].push_back({sdk::SteadyMicroseconds(), stats.receivedBitrate});
+  }
+  std::atomic<int> decoded{0};
+  std::mutex mutex;
+  std::map<unsigned, std::vector<std::pair<std::int64_t, int>>> received;
+};
+
+bool Run(const std::string& command) { return std::system((command + " 2>/dev/null").c_str()) == 0; }
+
+// A camera's grain on every picture below the stamp: the synthetic picture alone encodes into a few
+// dozen kbit/s, which no cap would touch; a real camera's fills the encoder's target.
+class GrainyStamper : public bench::Stamper {
+ public:
+  bool onCaptureVideoFrame(VideoFrame& frame) override {
+    auto* y = static_cast<std::uint8_t*>(frame.yBuffer);
+    std::uint32_t state = seed_.fetch_add(0x9E3779B9u) | 1;
+    for (int row = 2 * bench::kBlock; row < frame.height; ++row)
+      for (int col = 0; col < frame.width; ++col) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        std::uint8_t& pixel = y[row * frame.yStride + col];
+        pixel = static_cast<std::uint8_t>(std::clamp(pixel + static_cast<int>(state % 25) - 12, 16, 235));
+      }
+    return Stamper::onCaptureVideoFrame(frame);
+  }
+
+ private:
+  std::atomic<std::uint32_t> seed_{1};
+};
+
+// Caps the traffic that matches (leaves or reaches the own address); "" lifts the cap.
+bool Cap(const std::string& match) {
+  Run("tc qdisc del dev lo root");
+  if (match.empty()) return true;
+  return Run("tc qdisc add dev lo root handle 1: htb default 1") &&
+         Run("tc class add dev lo parent 1: classid 1:1 htb rate 10gbit") &&
+         Run("tc class add dev lo parent 1: classid 1:2 htb rate 10gbit") &&
+         Run("tc qdisc add dev lo parent 1:2 handle 20: tbf rate " + std::to_string(kCapKbps) +
+             "kbit burst 8kb latency 200ms") &&
+         Run("tc filter add dev lo parent 1: protocol ip u32 match ip " + match + " " + kOwnAddress + "/32 flowid 1:2");
+}
+
+// The seconds from startUs after which every second's p99 age stayed under 400 ms (-1: never).
+double SettledAfter(const std::vector<bench::Stamper::Shown>& shown, std::int64_t startUs, std::int64_t endUs) {
+  std::map<std::int64_t, std::vector<double>> perSecond;
+  for (const auto& picture : shown) perSecond[(picture.atUs - startUs) / 1'000'000].push_back(picture.ageUs);
+  std::int64_t seconds = (endUs - startUs) / 1'000'000;
+  double settled = -1;
+  for (std::int64_t s = seconds - 1; s >= 0; --s) {
+    auto it = perSecond.find(s);
+    if (it == perSecond.end() || bench::Percentile(it->second, 0.99) >= 400'000) break;
+    settled = static_cast<double>(s);
+  }
+  return settled;
+}
+
+}  // namespace
+
+int main(int, char** argv) {
+  if (!bench::PrepareCallBenchmark() || !Run("ip addr add " + std::string(kOwnAddress) + "/24 dev qv0")) {
+    std::fprintf(stderr, "rate_bench: run it as root inside a private network namespace: server/netns %s\n", argv[0]);
+    return 2;
+  }
+  if (!Cap("src")) {
+    std::fprintf(stderr, "rate_bench: tc with htb and tbf is needed\n");
+    return 2;
+  }
+  Cap("");
+
+  bench::LocalServer server;
+  if (!server.start()) return 1;
+  GrainyStamper stamper;
+  Rates rates;
+  std::vector<rtc::IRtcEngine*> engines;
+  for (unsigned uid : {201u, 202u}) {
+    if (uid == 202u) setenv("QUELVO_ICE_ADDRESS", kOwnAddress, 1);
+    auto* engine = new live::LiveEngine();
+    engine->initialize({&rates, "bench-app"});
+    void* media = nullptr;
+    engine->queryInterface(rtc::QUELVO_IID_MEDIA_ENGINE, &media);
+    static_cast<media::IMediaEngine*>(media)->registerVideoFrameObserver(&stamper);
+    void* parameters = nullptr;
+    engine->queryInterface(rtc::QUELVO_IID_RTC_ENGINE_PARAMETER, &parameters);
+    std::string log = "rate_bench-" + std::to_string(uid) + ".log";
+    static_cast<rtc::IRtcEngineParameter*>(parameters)->setString("rtc.log_file", log.c_str());
+    engine->setVideoProfile(rtc::VIDEO_PROFILE_480P, false);
+    engine->startPreview();
+    engine->joinChannel(nullptr, "rate", nullptr, uid);
+    bench::ShowUsers(*engine, {uid == 201u ? 202u : 201u});
+    engines.push_back(engine);
+  }
+  if (!bench::WaitUntil([&] { return rates.decoded >= 2; }, 30)) std::printf("the two users never saw each other\n");
+
+  struct Phase {
+    const char* name;
+    std::string match;  // what the cap takes
+    unsigned measured;  // whose video crosses the capped direction
+    int seconds;
+  };
+  const Phase phases[] = {
+      {"clean", "", 202, 15},           {"uplink capped", "src", 202, 30},
+      {"uplink lifted", "", 202, 20},   {"downlink capped", "dst", 201, 30},
+      {"downlink lifted", "", 201, 20},
+  };
+  std::map<unsigned, double> cleanKbps;
+  for (const Phase& phase : phases) {
+    if (!Cap(phase.match)) return 1;
+    std::int64_t startUs = sdk::SteadyMicroseconds();
+    stamper.start();
+    std::this_thread::sleep_for(std::chrono::seconds(phase.seconds));
+    auto shown = stamper.stop()[phase.measured];
+    std::int64_t endUs = sdk::SteadyMicroseconds();
+
+    bench::Figures figures = bench::Summarise(shown, startUs, endUs);
+    std::vector<double> later;
+    for (const auto& picture : shown)
+      if (picture.atUs >= startUs + 5'000'000) later.push_back(picture.ageUs);
+    std::vector<std::pair<std::int64_t, int>> received;
+    {
+      std::lock_guard lock(rates.mutex);
+      received = rates.received[phase.measured];
+    }
+    double endKbps = received.empty() ? 0 : received.back().second;
+    if (std::string(phase.name) == "clean") cleanKbps[201] = cleanKbps[202] = endKbps;
+    double backAfter = -1;
+    if (phase.match.empty() && std::string(phase.name) != "clean")
+      for (const auto& [atUs, kbps] : received)
+        if (atUs >= startUs && kbps >= 0.9 * cleanKbps[phase.measured]) {
+          backAfter = static_cast<double>(atUs - startUs) / 1e6;
+          break;
+        }
+    std::printf(
+        "%-16s user %u's video: %.1f pictures/s, frozen %.1f s of %d s, glass-to-glass after 5 s p50 %.0f ms p99 "
+        "%.0f ms, p99 under 400 ms from %.0f s on, received %.0f kbit/s at the end",
+        phase.name, phase.measured, figures.shownPerSecond, figures.frozenSeconds, phase.seconds,
+        bench::Percentile(later, 0.5) / 1000, bench::Percentile(later, 0.99) / 1000,
+        SettledAfter(shown, startUs, endUs), endKbps);
+    if (backAfter >= 0) std::printf(", back at 90 %% of the clean rate after %.0f s", backAfter);
+    std::printf("\n");
+    std::fflush(stdout);
+  }
+  Cap("");
+  for (rtc::IRtcEngine* engine : engines) engine->release();
+  server.stop();
+  return 0;
+}
