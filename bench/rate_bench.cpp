@@ -26,13 +26,11 @@
 #include "local_server.h"
 #include "measure.h"
 #include "stamp.h"
+#include "support/rate_cap.h"
 
 namespace {
 
 using namespace quelvo;
-
-constexpr const char* kOwnAddress = "10.201.0.2";
-constexpr int kCapKbps = 600;
 
 // What each receiver got of each user's video, every two seconds.
 struct Rates : rtc::IRtcEngineEventHandler {
@@ -46,41 +44,17 @@ struct Rates : rtc::IRtcEngineEventHandler {
   std::map<unsigned, std::vector<std::pair<std::int64_t, int>>> received;
 };
 
-bool Run(const std::string& command) { return std::system((command + " 2>/dev/null").c_str()) == 0; }
-
-// A camera's grain on every picture below the stamp: the synthetic picture alone encodes into a few
-// dozen kbit/s, which no cap would touch; a real camera's fills the encoder's target.
+// The stamps, on pictures with a camera's grain below them.
 class GrainyStamper : public bench::Stamper {
  public:
   bool onCaptureVideoFrame(VideoFrame& frame) override {
-    auto* y = static_cast<std::uint8_t*>(frame.yBuffer);
-    std::uint32_t state = seed_.fetch_add(0x9E3779B9u) | 1;
-    for (int row = 2 * bench::kBlock; row < frame.height; ++row)
-      for (int col = 0; col < frame.width; ++col) {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        std::uint8_t& pixel = y[row * frame.yStride + col];
-        pixel = static_cast<std::uint8_t>(std::clamp(pixel + static_cast<int>(state % 25) - 12, 16, 235));
-      }
+    testing_support::AddGrain(frame, grain_.NextSeed(), 2 * bench::kBlock);
     return Stamper::onCaptureVideoFrame(frame);
   }
 
  private:
-  std::atomic<std::uint32_t> seed_{1};
+  testing_support::Grain grain_;
 };
-
-// Caps the traffic that matches (leaves or reaches the own address); "" lifts the cap.
-bool Cap(const std::string& match) {
-  Run("tc qdisc del dev lo root");
-  if (match.empty()) return true;
-  return Run("tc qdisc add dev lo root handle 1: htb default 1") &&
-         Run("tc class add dev lo parent 1: classid 1:1 htb rate 10gbit") &&
-         Run("tc class add dev lo parent 1: classid 1:2 htb rate 10gbit") &&
-         Run("tc qdisc add dev lo parent 1:2 handle 20: tbf rate " + std::to_string(kCapKbps) +
-             "kbit burst 8kb latency 200ms") &&
-         Run("tc filter add dev lo parent 1: protocol ip u32 match ip " + match + " " + kOwnAddress + "/32 flowid 1:2");
-}
 
 // The seconds from startUs after which every second's p99 age stayed under 400 ms (-1: never).
 double SettledAfter(const std::vector<bench::Stamper::Shown>& shown, std::int64_t startUs, std::int64_t endUs) {
@@ -99,15 +73,17 @@ double SettledAfter(const std::vector<bench::Stamper::Shown>& shown, std::int64_
 }  // namespace
 
 int main(int, char** argv) {
-  if (!bench::PrepareCallBenchmark() || !Run("ip addr add " + std::string(kOwnAddress) + "/24 dev qv0")) {
+  using testing_support::CapDirection;
+  using testing_support::CapRate;
+  if (!bench::PrepareCallBenchmark() || !testing_support::AddCappedAddress()) {
     std::fprintf(stderr, "rate_bench: run it as root inside a private network namespace: server/netns %s\n", argv[0]);
     return 2;
   }
-  if (!Cap("src")) {
+  if (!CapRate(CapDirection::Uplink)) {
     std::fprintf(stderr, "rate_bench: tc with htb and tbf is needed\n");
     return 2;
   }
-  Cap("");
+  CapRate(CapDirection::None);
 
   bench::LocalServer server;
   if (!server.start()) return 1;
@@ -115,7 +91,7 @@ int main(int, char** argv) {
   Rates rates;
   std::vector<rtc::IRtcEngine*> engines;
   for (unsigned uid : {201u, 202u}) {
-    if (uid == 202u) setenv("QUELVO_ICE_ADDRESS", kOwnAddress, 1);
+    if (uid == 202u) setenv("QUELVO_ICE_ADDRESS", testing_support::kCappedAddress, 1);
     auto* engine = new live::LiveEngine();
     engine->initialize({&rates, "bench-app"});
     void* media = nullptr;
@@ -135,18 +111,18 @@ int main(int, char** argv) {
 
   struct Phase {
     const char* name;
-    std::string match;  // what the cap takes
+    CapDirection cap;   // of user 202's link
     unsigned measured;  // whose video crosses the capped direction
     int seconds;
   };
   const Phase phases[] = {
-      {"clean", "", 202, 15},           {"uplink capped", "src", 202, 30},
-      {"uplink lifted", "", 202, 20},   {"downlink capped", "dst", 201, 30},
-      {"downlink lifted", "", 201, 20},
+      {"clean", CapDirection::None, 202, 15},           {"uplink capped", CapDirection::Uplink, 202, 30},
+      {"uplink lifted", CapDirection::None, 202, 20},   {"downlink capped", CapDirection::Downlink, 201, 30},
+      {"downlink lifted", CapDirection::None, 201, 20},
   };
   std::map<unsigned, double> cleanKbps;
   for (const Phase& phase : phases) {
-    if (!Cap(phase.match)) return 1;
+    if (!CapRate(phase.cap)) return 1;
     std::int64_t startUs = sdk::SteadyMicroseconds();
     stamper.start();
     std::this_thread::sleep_for(std::chrono::seconds(phase.seconds));
@@ -165,7 +141,7 @@ int main(int, char** argv) {
     double endKbps = received.empty() ? 0 : received.back().second;
     if (std::string(phase.name) == "clean") cleanKbps[201] = cleanKbps[202] = endKbps;
     double backAfter = -1;
-    if (phase.match.empty() && std::string(phase.name) != "clean")
+    if (phase.cap == CapDirection::None && std::string(phase.name) != "clean")
       for (const auto& [atUs, kbps] : received)
         if (atUs >= startUs && kbps >= 0.9 * cleanKbps[phase.measured]) {
           backAfter = static_cast<double>(atUs - startUs) / 1e6;
@@ -181,7 +157,7 @@ int main(int, char** argv) {
     std::printf("\n");
     std::fflush(stdout);
   }
-  Cap("");
+  CapRate(CapDirection::None);
   for (rtc::IRtcEngine* engine : engines) engine->release();
   server.stop();
   return 0;

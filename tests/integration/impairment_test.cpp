@@ -1,18 +1,22 @@
 // Calls on a bad link: two live engines through a real channel server in a private network namespace
-// (server/netns), with the link impaired by iptables inside it. Asserts that the repair mechanisms
-// work, with generous bounds; the figures are loss_bench's. Not run under the sanitizers.
+// (server/netns), with the link impaired by iptables or capped by tc inside it. Asserts that the repair
+// mechanisms and the send rate work, with generous bounds; the figures are loss_bench's and
+// rate_bench's. Not run under the sanitizers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/live_helpers.h"
 #include "integration/participant.h"
 #include "support/live_server_test.h"
+#include "support/rate_cap.h"
 
 namespace {
 
@@ -57,7 +61,10 @@ long long Largest(const std::string& log, const std::string& what) {
 
 class ImpairmentTest : public testing_support::LiveServerTest {
  protected:
-  void TearDown() override { std::system("iptables -F INPUT"); }
+  void TearDown() override {
+    std::system("iptables -F INPUT");
+    testing_support::CapRate(testing_support::CapDirection::None);
+  }
 };
 
 // The receiver is in the room before the sender publishes: it subscribes when the server announces
@@ -142,6 +149,52 @@ TEST_F(ImpairmentTest, AfterACutEveryoneIsStillThereAndThePictureMoves) {
       EXPECT_EQ(sender.events.count("streamError"), 0) << "a text after the cut reached everyone and says so";
     }
   }
+}
+
+// The sender's video targets, in the order its log tells them.
+std::vector<int> Targets(const std::string& log) {
+  std::regex target("video at (\\d+) kbps");
+  std::vector<int> targets;
+  for (std::sregex_iterator it(log.begin(), log.end(), target), end; it != end; ++it)
+    targets.push_back(std::stoi((*it)[1]));
+  return targets;
+}
+
+TEST_F(ImpairmentTest, OnACappedLinkTheSenderSlowsDownAndTheRateComesBackWhenTheCapLifts) {
+  ASSERT_TRUE(testing_support::AddCappedAddress());
+  testing_support::Grain grain;  // outlives the sender, whose camera it grains
+  // The sender's engine takes its media address as it starts.
+  std::string ownAddress = std::getenv("QUELVO_ICE_ADDRESS");
+  setenv("QUELVO_ICE_ADDRESS", testing_support::kCappedAddress, 1);
+  Participant sender;
+  setenv("QUELVO_ICE_ADDRESS", ownAddress.c_str(), 1);
+  sender.media()->registerVideoFrameObserver(&grain);
+  Participant receiver;
+  receiver.join("capped", 342);
+  sender.join("capped", 341);
+  ASSERT_TRUE(receiver.events.waitFor("decoded 341 640x480", 1, 15000));
+  auto view = receiver.watch(341);
+  ASSERT_TRUE(WaitFor([&] { return view->count() >= 30; }, 15000));
+  ASSERT_TRUE(Targets(sender.log()).empty()) << "a clean link keeps the full rate:\n" << sender.log();
+
+  // The link takes 600 kbit/s; the call sends more (the profile's 512 kbit/s of video, audio, headers).
+  ASSERT_TRUE(testing_support::CapRate(testing_support::CapDirection::Uplink))
+      << "tc with htb and tbf is needed (the kernel's sch_htb and sch_tbf)";
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        std::vector<int> targets = Targets(sender.log());
+        return !targets.empty() && *std::min_element(targets.begin(), targets.end()) <= 450;
+      },
+      20000))
+      << "the sender did not slow down:\n"
+      << sender.log();
+  int shown = view->count();
+  EXPECT_TRUE(WaitFor([&] { return view->count() >= shown + 30; }, 15000))
+      << "the picture stalled: " << view->count() - shown << " pictures in 15 s";
+
+  testing_support::CapRate(testing_support::CapDirection::None);
+  EXPECT_TRUE(WaitFor([&] { return Targets(sender.log()).back() == 512; }, 30000)) << "the rate did not come back:\n"
+                                                                                   << sender.log();
 }
 
 }  // namespace
