@@ -145,6 +145,12 @@ TEST_F(ChannelTest, TwoUsersSeeEachOthersVideoOnlyOverTheNamespacesAddress) {
   EXPECT_GE(std::stoi(stats[1]), 8) << last;
   EXPECT_GE(std::stoi(stats[2]), 50) << last;
   EXPECT_TRUE(b.events.waitFor("localStats", 3, 5000));
+  // What went out: the payloader hands each picture's packets on as one list, which the count must see.
+  last.clear();
+  for (const std::string& line : b.events.lines())
+    if (line.rfind("localStats", 0) == 0) last = line;
+  ASSERT_TRUE(std::regex_search(last, stats, std::regex(R"((\d+)fps)")));
+  EXPECT_GE(std::stoi(stats[1]), 8) << last;
 
   // Every candidate, ours and the server's, carries the namespace's address and no other.
   for (Participant* p : {&a, &b}) {

@@ -75,7 +75,8 @@ bool Publisher::start(const Settings& settings, AudioTap recorded, WebRtcPeer::C
   g_object_set(valve, "drop", settings.audioMuted, nullptr);
   g_autoptr(GstElement) pay = gst_bin_get_by_name(bin, "videopay");
   g_autoptr(GstPad) payOut = gst_element_get_static_pad(pay, "src");
-  gst_pad_add_probe(payOut, GST_PAD_PROBE_TYPE_BUFFER, CountVideo, this, nullptr);
+  gst_pad_add_probe(payOut, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+                    CountVideo, this, nullptr);
   videoSent_ = settings.videoSent;
   offer_ = std::move(offer);
 
@@ -121,7 +122,7 @@ void Publisher::adaptRate() {
     if (target == before) return;
     g_autoptr(GstElement) encoder = gst_bin_get_by_name(GST_BIN(peer_.pipeline()), "encoder");
     g_object_set(encoder, "target-bitrate", target * 1000, nullptr);
-    log_.write("publisher: video at %d kbps (was %d)", target, before);
+    log_.write("publisher: video at %d kbps (was %d; %.0f kbps sent in the last second)", target, before, sentKbps);
   });
 }
 
@@ -168,14 +169,23 @@ void Publisher::prepareTransceivers() {
 GstPadProbeReturn Publisher::CountVideo(GstPad*, GstPadProbeInfo* info, gpointer data) {
   return util::NoThrow("counting sent video", GST_PAD_PROBE_OK, [&] {
     auto* self = static_cast<Publisher*>(data);
-    GstBuffer* packet = gst_pad_probe_info_get_buffer(info);
-    self->sentVideoBytes_ += gst_buffer_get_size(packet);
-    self->rateBytes_ += gst_buffer_get_size(packet);
-    // The packet that ends a picture carries the RTP marker bit.
-    GstMapInfo map;
-    if (gst_buffer_map(packet, &map, GST_MAP_READ)) {
-      if (map.size > 1 && (map.data[1] & 0x80)) ++self->sentFrames_;
-      gst_buffer_unmap(packet, &map);
+    auto count = [self](GstBuffer* packet) {
+      self->sentVideoBytes_ += gst_buffer_get_size(packet);
+      self->rateBytes_ += gst_buffer_get_size(packet);
+      // The packet that ends a picture carries the RTP marker bit.
+      GstMapInfo map;
+      if (gst_buffer_map(packet, &map, GST_MAP_READ)) {
+        if (map.size > 1 && (map.data[1] & 0x80)) ++self->sentFrames_;
+        gst_buffer_unmap(packet, &map);
+      }
+    };
+    // The payloader hands a picture's packets on as one list.
+    if (GstBufferList* list = GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER_LIST
+                                  ? gst_pad_probe_info_get_buffer_list(info)
+                                  : nullptr) {
+      for (guint i = 0; i < gst_buffer_list_length(list); ++i) count(gst_buffer_list_get(list, i));
+    } else {
+      count(gst_pad_probe_info_get_buffer(info));
     }
     return GST_PAD_PROBE_OK;
   });
