@@ -15,10 +15,10 @@
 #include <thread>
 #include <vector>
 
-#include "live/live_engine.h"
 #include "local_server.h"
 #include "measure.h"
 #include "stamp.h"
+#include "stamped_pair.h"
 
 namespace {
 
@@ -58,20 +58,8 @@ int main(int argc, char** argv) {
   if (!server.start()) return 1;
   bench::Stamper stamper;
   Decoded decoded;
-  std::vector<rtc::IRtcEngine*> engines;
-  for (unsigned uid : {201u, 202u}) {
-    auto* engine = new live::LiveEngine();
-    engine->initialize({&decoded, "bench-app"});
-    void* media = nullptr;
-    engine->queryInterface(rtc::QUELVO_IID_MEDIA_ENGINE, &media);
-    static_cast<media::IMediaEngine*>(media)->registerVideoFrameObserver(&stamper);
-    engine->setVideoProfile(rtc::VIDEO_PROFILE_480P, false);
-    engine->startPreview();
-    engine->joinChannel(nullptr, "loss", nullptr, uid);
-    bench::ShowUsers(*engine, {uid == 201u ? 202u : 201u});
-    engines.push_back(engine);
-  }
-  if (!bench::WaitUntil([&] { return decoded.count >= 2; }, 30)) std::printf("the two users never saw each other\n");
+  bench::StampedPair pair("loss", stamper, decoded);
+  bench::StampedPair::SawEachOther([&] { return decoded.count.load(); });
 
   for (double rate : rates) {
     if (!DropUdp(rate)) return 1;
@@ -96,7 +84,5 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
   DropUdp(0);
-  for (rtc::IRtcEngine* engine : engines) engine->release();
-  server.stop();
   return 0;
 }

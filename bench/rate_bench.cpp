@@ -22,10 +22,10 @@
 #include <thread>
 #include <vector>
 
-#include "live/live_engine.h"
 #include "local_server.h"
 #include "measure.h"
 #include "stamp.h"
+#include "stamped_pair.h"
 #include "support/rate_cap.h"
 
 namespace {
@@ -89,25 +89,14 @@ int main(int, char** argv) {
   if (!server.start()) return 1;
   GrainyStamper stamper;
   Rates rates;
-  std::vector<rtc::IRtcEngine*> engines;
-  for (unsigned uid : {201u, 202u}) {
-    if (uid == 202u) setenv("QUELVO_ICE_ADDRESS", testing_support::kCappedAddress, 1);
-    auto* engine = new live::LiveEngine();
-    engine->initialize({&rates, "bench-app"});
-    void* media = nullptr;
-    engine->queryInterface(rtc::QUELVO_IID_MEDIA_ENGINE, &media);
-    static_cast<media::IMediaEngine*>(media)->registerVideoFrameObserver(&stamper);
-    void* parameters = nullptr;
-    engine->queryInterface(rtc::QUELVO_IID_RTC_ENGINE_PARAMETER, &parameters);
-    std::string log = "rate_bench-" + std::to_string(uid) + ".log";
-    static_cast<rtc::IRtcEngineParameter*>(parameters)->setString("rtc.log_file", log.c_str());
-    engine->setVideoProfile(rtc::VIDEO_PROFILE_480P, false);
-    engine->startPreview();
-    engine->joinChannel(nullptr, "rate", nullptr, uid);
-    bench::ShowUsers(*engine, {uid == 201u ? 202u : 201u});
-    engines.push_back(engine);
-  }
-  if (!bench::WaitUntil([&] { return rates.decoded >= 2; }, 30)) std::printf("the two users never saw each other\n");
+  // User 202 takes the capped address as its engine starts.
+  bench::StampedPair pair(
+      "rate", stamper, rates,
+      [](unsigned uid) {
+        if (uid == bench::StampedPair::kSecond) setenv("QUELVO_ICE_ADDRESS", testing_support::kCappedAddress, 1);
+      },
+      "rate_bench");
+  bench::StampedPair::SawEachOther([&] { return rates.decoded.load(); });
 
   struct Phase {
     const char* name;
@@ -158,7 +147,5 @@ int main(int, char** argv) {
     std::fflush(stdout);
   }
   CapRate(CapDirection::None);
-  for (rtc::IRtcEngine* engine : engines) engine->release();
-  server.stop();
   return 0;
 }
