@@ -22,11 +22,12 @@ class Uplink {
  public:
   // Packets sent and lost at the server; the video goes out at the target unless sentKbps says else.
   int second(std::int64_t sent, std::int64_t lost = 0, double roundTripMs = 20, double receiverLoss = 0,
-             double sentKbps = 0) {
+             double sentKbps = 0, bool downlinkTroubled = false) {
     reports_.expected += sent;
     reports_.lost += lost;
     reports_.roundTripMs = roundTripMs;
-    return controller.update(reports_, receiverLoss, sentKbps > 0 ? sentKbps : controller.targetKbps());
+    return controller.update(reports_, receiverLoss, sentKbps > 0 ? sentKbps : controller.targetKbps(),
+                             downlinkTroubled);
   }
   SendRateController controller{kMaxKbps};
 
@@ -44,24 +45,28 @@ TEST(SendRateTest, EachSignOfAFullLinkCutsTheRateAndNothingElseDoes) {
     const char* sign;
     std::int64_t lost;
     double roundTripMs, receiverLoss, sentKbps;
+    bool downlinkTroubled;  // the video we receive had packets asked for again
     int firstCutKbps;
   };
   const Case cases[] = {
-      {"the server lost a fifth", 20, 20, 0, 0, 348},       // 85 % of what got through
-      {"a receiver lost a fifth", 0, 20, 0.2, 0, 348},      // the server passes on no reports
-      {"sent less than the target", 20, 20, 0, 300, 204},   // what was sent is what counts
-      {"an overflowing queue", 1, 220, 0, 0, 430},          // 85 % of what got through
-      {"a queue on the way back", 0, 220, 0, 0, kMaxKbps},  // a full downlink: not the uplink's
-      {"a small queue and a little loss", 1, 60, 0, 0, kMaxKbps},
-      {"random loss that resends repair", 5, 20, 0.05, 0, kMaxKbps},
+      {"the server lost a fifth", 20, 20, 0, 0, false, 348},        // 85 % of what got through
+      {"a receiver lost a fifth", 0, 20, 0.2, 0, false, 348},       // the server passes on no reports
+      {"sent less than the target", 20, 20, 0, 300, false, 204},    // what was sent is what counts
+      {"a queue filling on the uplink", 0, 220, 0, 0, false, 435},  // what we receive is clean
+      {"an overflowing queue", 1, 220, 0, 0, true, 430},            // the uplink loses: ours either way
+      {"a queue on the way back", 0, 220, 0, 0, true, kMaxKbps},    // a full downlink: not the uplink's
+      {"a small queue and a little loss", 1, 60, 0, 0, false, kMaxKbps},
+      {"random loss that resends repair", 5, 20, 0.05, 0, true, kMaxKbps},
   };
   for (const Case& c : cases) {
     Uplink link;
     for (int i = 0; i < 5; ++i) link.second(100);
-    EXPECT_EQ(link.second(100, c.lost, c.roundTripMs, c.receiverLoss, c.sentKbps), c.firstCutKbps) << c.sign;
+    EXPECT_EQ(link.second(100, c.lost, c.roundTripMs, c.receiverLoss, c.sentKbps, c.downlinkTroubled), c.firstCutKbps)
+        << c.sign;
     // Held for a while: the cut is given time to show in the reports.
     for (int i = 0; i < SendRateController::kSettleSeconds; ++i)
-      EXPECT_EQ(link.second(100, c.lost, c.roundTripMs, c.receiverLoss, c.sentKbps), c.firstCutKbps) << c.sign;
+      EXPECT_EQ(link.second(100, c.lost, c.roundTripMs, c.receiverLoss, c.sentKbps, c.downlinkTroubled), c.firstCutKbps)
+          << c.sign;
   }
 }
 

@@ -566,6 +566,9 @@ void Channel::sendState() {
     if (remote.lastHeardUs <= remote.resubscribedUs) continue;
     state.receiving.push_back(uid);
     JitterCounts video = remote.subscriber ? remote.subscriber->videoCounts() : JitterCounts{};
+    if (video.retransmissionRequests > remote.videoToldUntil.retransmissionRequests ||
+        video.lost > remote.videoToldUntil.lost)
+      publisher_->reportDownlinkTrouble();
     state.videoLost.push_back(VideoLostSince(video, remote.videoToldUntil));
   }
   publisher_->peer().sendBinary(WritePeerState(state));

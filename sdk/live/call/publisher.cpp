@@ -117,8 +117,9 @@ void Publisher::adaptRate() {
     double seconds = static_cast<double>(now - rateCountedUs_) / 1e6;
     double sentKbps = seconds > 0 ? static_cast<double>(rateBytes_.exchange(0)) * 8 / 1000 / seconds : 0;
     rateCountedUs_ = now;
-    int target = rate_.update(ReadUplinkReports(stats), receiverLoss_, sentKbps);
+    int target = rate_.update(ReadUplinkReports(stats), receiverLoss_, sentKbps, downlinkTroubled_);
     receiverLoss_ = 0;
+    downlinkTroubled_ = false;
     if (target == before) return;
     g_autoptr(GstElement) encoder = gst_bin_get_by_name(GST_BIN(peer_.pipeline()), "encoder");
     g_object_set(encoder, "target-bitrate", target * 1000, nullptr);

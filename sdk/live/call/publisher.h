@@ -50,6 +50,8 @@ class Publisher {
 
   // A receiver's share of our packets lost (0 to 1), as its state message told it.
   void reportReceiverLoss(double loss) { receiverLoss_ = std::max(receiverLoss_, loss); }
+  // Video we receive had packets asked for again or lost: a longer round trip may be our downlink's.
+  void reportDownlinkTrouble() { downlinkTroubled_ = true; }
   // The video's target now.
   int videoTargetKbps() const { return rate_.targetKbps(); }
 
@@ -69,7 +71,8 @@ class Publisher {
   // The video's target follows what reaches the others, once a second.
   SendRateController rate_{0};
   unsigned rateTimer_ = 0;
-  double receiverLoss_ = 0;                  // the worst a receiver told since the last adaptation
+  double receiverLoss_ = 0;  // the worst a receiver told since the last adaptation
+  bool downlinkTroubled_ = false;
   std::atomic<std::uint64_t> rateBytes_{0};  // video sent since the last adaptation
   std::int64_t rateCountedUs_ = 0;
   std::atomic<GstAppSrc*> video_{nullptr};

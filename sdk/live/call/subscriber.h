@@ -45,7 +45,8 @@ class Subscriber {
   void setSpeaker(GstElement* speaker);
   // Any thread: bytes of video received since the last call.
   std::uint64_t takeReceivedVideoBytes() { return receivedVideoBytes_.exchange(0); }
-  // The video packets that came and that were lost for good since the subscription began.
+  // The video packets that came, that were lost for good and that were asked for again since the
+  // subscription began.
   JitterCounts videoCounts() { return jitter_.resentCounts(); }
 
  private:

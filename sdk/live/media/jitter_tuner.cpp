@@ -109,6 +109,7 @@ void JitterTuner::adjust() {
     if (tuned.controller.resends()) {
       resentCounts_.pushed += counts.pushed;
       resentCounts_.lost += counts.lost;
+      resentCounts_.retransmissionRequests += counts.retransmissionRequests;
     }
     int before = tuned.controller.latencyMs();
     int after = tuned.controller.update(counts);

@@ -67,7 +67,7 @@ class JitterTuner {
   // Reads every jitter buffer's counts and sets its latency.
   void adjust();
   // Any thread: the counts of the buffers that ask for resends (the video), summed, as of the last
-  // adjust().
+  // adjust(): packets pushed, lost and asked for again.
   JitterCounts resentCounts();
 
  private:

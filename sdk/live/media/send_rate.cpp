@@ -46,7 +46,8 @@ UplinkReports ReadUplinkReports(const GstStructure* stats) {
 SendRateController::SendRateController(int maxKbps)
     : min_(std::max(50, maxKbps / 5)), max_(std::max(maxKbps, 50)), target_(max_) {}
 
-int SendRateController::update(const UplinkReports& uplink, double receiverLoss, double sentKbps) {
+int SendRateController::update(const UplinkReports& uplink, double receiverLoss, double sentKbps,
+                               bool downlinkTroubled) {
   double uplinkLoss = 0;
   std::int64_t expected = uplink.expected - previous_.expected, lost = uplink.lost - previous_.lost;
   // No new report, or a stream that began or ended since the last call: the uplink tells nothing now.
@@ -63,7 +64,7 @@ int SendRateController::update(const UplinkReports& uplink, double receiverLoss,
 
   if (settling_ > 0) {
     --settling_;
-  } else if (loss > kCongestedLoss || (queueMs > kQueueMs && uplinkLoss > kOverflowLoss)) {
+  } else if (loss > kCongestedLoss || (queueMs > kQueueMs && (uplinkLoss > kOverflowLoss || !downlinkTroubled))) {
     congestedAt_ = target_;
     target_ *= loss > kCongestedLoss ? 1 - loss / 2 : kQueueCut;
     if (sentKbps > 0) target_ = std::min(target_, kQueueCut * sentKbps * (1 - loss));

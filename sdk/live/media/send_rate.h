@@ -2,8 +2,9 @@
 // server's reports on what it received from us tell the loss and the round trip of the uplink; the
 // receivers tell their own loss in their state messages (the server passes none of their reports on).
 // Congestion shows as a round trip that grows while a queue fills on the way, and loss when it
-// overflows; random loss of a few per cent is repaired by resends and needs no slower stream. The
-// round trip alone proves nothing: a queue on the way back (a full downlink) lengthens it too.
+// overflows; random loss of a few per cent is repaired by resends and needs no slower stream. A queue
+// on the way back (a full downlink) lengthens the round trip too; it shows first in what we receive
+// ourselves, whose late packets are asked for again or lost.
 #pragma once
 
 #include <gst/gst.h>
@@ -31,9 +32,9 @@ class SendRateController {
   // last filled the link, and by kNearClimb of the highest rate a second near it (within kNear).
   static constexpr double kCleanLoss = 0.02;
   static constexpr double kClimb = 1.12, kNearClimb = 0.02, kNear = 0.15;
-  // A round trip this much above the lowest of the last kRoundTripWindow seconds, with loss above
-  // kOverflowLoss on the uplink, is a queue on the way there that overflows: the rate comes down to
-  // kQueueCut of what it was.
+  // A round trip this much above the lowest of the last kRoundTripWindow seconds is a queue on the
+  // uplink when what we receive arrives clean, or when the uplink loses above kOverflowLoss (the
+  // queue overflows): the rate comes down to kQueueCut of what got through.
   static constexpr double kQueueMs = 80, kQueueCut = 0.85, kOverflowLoss = 0.005;
   static constexpr std::size_t kRoundTripWindow = 60;
   // A cut is given this long to show in the reports before the rate moves again.
@@ -41,9 +42,10 @@ class SendRateController {
 
   explicit SendRateController(int maxKbps);
   // One second's figures: the uplink's reports so far, the worst loss (0 to 1) a receiver told since
-  // the last call, and the video rate sent in that second. Returns the target: on congestion no more
-  // than kQueueCut of what got through.
-  int update(const UplinkReports& uplink, double receiverLoss, double sentKbps);
+  // the last call, the video rate sent in that second, and whether the video we receive had packets
+  // asked for again or lost in it. Returns the target: on congestion no more than kQueueCut of what
+  // got through.
+  int update(const UplinkReports& uplink, double receiverLoss, double sentKbps, bool downlinkTroubled);
   int targetKbps() const { return static_cast<int>(target_); }
   int minKbps() const { return static_cast<int>(min_); }
   int maxKbps() const { return static_cast<int>(max_); }
