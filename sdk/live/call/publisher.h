@@ -52,8 +52,6 @@ class Publisher {
   void reportReceiverLoss(double loss) { receiverLoss_ = std::max(receiverLoss_, loss); }
   // Video we receive had packets asked for again or lost: a longer round trip may be our downlink's.
   void reportDownlinkTrouble() { downlinkTroubled_ = true; }
-  // The video's target now.
-  int videoTargetKbps() const { return rate_.targetKbps(); }
 
   // Any thread: what went out since the last call.
   std::uint64_t takeSentVideoBytes() { return sentVideoBytes_.exchange(0); }
