@@ -48,7 +48,6 @@ class SendRateController {
   int update(const UplinkReports& uplink, double receiverLoss, double sentKbps, bool downlinkTroubled);
   int targetKbps() const { return static_cast<int>(target_); }
   int minKbps() const { return static_cast<int>(min_); }
-  int maxKbps() const { return static_cast<int>(max_); }
 
  private:
   double min_, max_, target_;
