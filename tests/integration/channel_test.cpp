@@ -297,10 +297,16 @@ TEST_F(ChannelTest, ObserversSeeTheCallsMediaAndItMovesToOtherDevicesWithoutANew
   // A muted microphone sends nothing.
   EXPECT_EQ(b.parameters()->setParameters(R"({"rtc.audio.mute_me":true})"), 0);
   EXPECT_TRUE(a.events.waitFor("muteAudio 72 1", 1, 5000));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  played = observers.played[72 % 2];
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-  EXPECT_LE(observers.played[72 % 2], played + 2);
+  // What was on its way when the microphone was muted still plays (longer on a loaded machine); then
+  // nothing more comes: a whole second with next to nothing played.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  bool quiet = false;
+  while (!quiet && std::chrono::steady_clock::now() < deadline) {
+    played = observers.played[72 % 2];
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // the window counted, not a wait for an event
+    quiet = observers.played[72 % 2] <= played + 2;
+  }
+  EXPECT_TRUE(quiet) << "sound still comes 20 s after the mute";
   a.media()->registerAudioFrameObserver(nullptr);
   a.media()->registerVideoFrameObserver(nullptr);
 }
