@@ -42,13 +42,20 @@ JsonPtr Jsep(const char* type, const std::string& sdp) {
   return jsep;
 }
 
-// The share of a user's video lost for good since told, in 256ths; told becomes now.
-std::uint8_t VideoLostSince(const JitterCounts& now, JitterCounts& told) {
+// What a user's video did since told: the share lost for good, in 256ths, and whether any packet of
+// it was asked for again or lost. told becomes now.
+struct VideoSince {
+  std::uint8_t lostShare;
+  bool troubled;
+};
+VideoSince VideoSinceTold(const JitterCounts& now, JitterCounts& told) {
   // A new subscription counts from zero again.
-  if (now.pushed < told.pushed || now.lost < told.lost) told = {};
+  if (now.pushed < told.pushed || now.lost < told.lost || now.retransmissionRequests < told.retransmissionRequests)
+    told = {};
   std::uint64_t lost = now.lost - told.lost, all = lost + now.pushed - told.pushed;
+  bool troubled = lost > 0 || now.retransmissionRequests > told.retransmissionRequests;
   told = now;
-  return all ? static_cast<std::uint8_t>(std::min<std::uint64_t>(255, lost * 256 / all)) : 0;
+  return {all ? static_cast<std::uint8_t>(std::min<std::uint64_t>(255, lost * 256 / all)) : std::uint8_t{0}, troubled};
 }
 
 }  // namespace
@@ -566,10 +573,9 @@ void Channel::sendState() {
     if (remote.lastHeardUs <= remote.resubscribedUs) continue;
     state.receiving.push_back(uid);
     JitterCounts video = remote.subscriber ? remote.subscriber->videoCounts() : JitterCounts{};
-    if (video.retransmissionRequests > remote.videoToldUntil.retransmissionRequests ||
-        video.lost > remote.videoToldUntil.lost)
-      publisher_->reportDownlinkTrouble();
-    state.videoLost.push_back(VideoLostSince(video, remote.videoToldUntil));
+    VideoSince since = VideoSinceTold(video, remote.videoToldUntil);
+    if (since.troubled) publisher_->reportDownlinkTrouble();
+    state.videoLost.push_back(since.lostShare);
   }
   publisher_->peer().sendBinary(WritePeerState(state));
 }
