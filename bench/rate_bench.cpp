@@ -44,11 +44,11 @@ struct Rates : rtc::IRtcEngineEventHandler {
   std::map<unsigned, std::vector<std::pair<std::int64_t, int>>> received;
 };
 
-// The stamps, on pictures with a camera's grain below them.
+// The stamps, drawn over a camera's grain.
 class GrainyStamper : public bench::Stamper {
  public:
   bool onCaptureVideoFrame(VideoFrame& frame) override {
-    testing_support::AddGrain(frame, grain_.NextSeed(), 2 * bench::kBlock);
+    grain_.onCaptureVideoFrame(frame);
     return Stamper::onCaptureVideoFrame(frame);
   }
 
@@ -109,8 +109,9 @@ int main(int, char** argv) {
       {"uplink lifted", CapDirection::None, 202, 20},   {"downlink capped", CapDirection::Downlink, 201, 30},
       {"downlink lifted", CapDirection::None, 201, 20},
   };
-  std::map<unsigned, double> cleanKbps;
+  double cleanKbps = 0;
   for (const Phase& phase : phases) {
+    bool clean = &phase == &phases[0];
     if (!CapRate(phase.cap)) return 1;
     std::int64_t startUs = sdk::SteadyMicroseconds();
     stamper.start();
@@ -128,11 +129,11 @@ int main(int, char** argv) {
       received = rates.received[phase.measured];
     }
     double endKbps = received.empty() ? 0 : received.back().second;
-    if (std::string(phase.name) == "clean") cleanKbps[201] = cleanKbps[202] = endKbps;
+    if (clean) cleanKbps = endKbps;
     double backAfter = -1;
-    if (phase.cap == CapDirection::None && std::string(phase.name) != "clean")
+    if (phase.cap == CapDirection::None && !clean)
       for (const auto& [atUs, kbps] : received)
-        if (atUs >= startUs && kbps >= 0.9 * cleanKbps[phase.measured]) {
+        if (atUs >= startUs && kbps >= 0.9 * cleanKbps) {
           backAfter = static_cast<double>(atUs - startUs) / 1e6;
           break;
         }

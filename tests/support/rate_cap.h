@@ -44,29 +44,23 @@ inline bool CapRate(CapDirection direction, int kbps = 600) {
                     kCappedAddress + "/32 flowid 1:2");
 }
 
-// Adds noise to the luma below fromRow, as a camera's sensor does.
-inline void AddGrain(quelvo::media::IVideoFrameObserver::VideoFrame& frame, std::uint32_t seed, int fromRow = 0) {
-  auto* y = static_cast<std::uint8_t*>(frame.yBuffer);
-  std::uint32_t state = seed | 1;
-  for (int row = std::max(fromRow, 0); row < frame.height; ++row)
-    for (int col = 0; col < frame.width; ++col) {
-      state ^= state << 13;
-      state ^= state >> 17;
-      state ^= state << 5;
-      std::uint8_t& pixel = y[row * frame.yStride + col];
-      pixel = static_cast<std::uint8_t>(std::clamp(pixel + static_cast<int>(state % 25) - 12, 16, 235));
-    }
-}
-
-// A capture observer that grains every picture.
+// A capture observer that grains every picture's luma, as a camera's sensor does.
 class Grain : public quelvo::media::IVideoFrameObserver {
  public:
   bool onCaptureVideoFrame(VideoFrame& frame) override {
-    AddGrain(frame, NextSeed());
+    auto* y = static_cast<std::uint8_t*>(frame.yBuffer);
+    std::uint32_t state = seed_.fetch_add(0x9E3779B9u) | 1;
+    for (int row = 0; row < frame.height; ++row)
+      for (int col = 0; col < frame.width; ++col) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        std::uint8_t& pixel = y[row * frame.yStride + col];
+        pixel = static_cast<std::uint8_t>(std::clamp(pixel + static_cast<int>(state % 25) - 12, 16, 235));
+      }
     return true;
   }
   bool onRenderVideoFrame(unsigned int, VideoFrame&) override { return true; }
-  std::uint32_t NextSeed() { return seed_.fetch_add(0x9E3779B9u); }
 
  private:
   std::atomic<std::uint32_t> seed_{1};
