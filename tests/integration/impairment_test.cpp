@@ -50,13 +50,19 @@ class Blocked {
   bool ok_ = false;
 };
 
+// Every number the log gives where pattern has (\d+), in order.
+std::vector<long long> Numbers(const std::string& log, const std::string& pattern) {
+  std::regex numbered(pattern);
+  std::vector<long long> numbers;
+  for (std::sregex_iterator it(log.begin(), log.end(), numbered), end; it != end; ++it)
+    numbers.push_back(std::stoll((*it)[1]));
+  return numbers;
+}
+
 // The largest count that the log reports before `what` (e.g. "came in time").
 long long Largest(const std::string& log, const std::string& what) {
-  std::regex counted("(\\d+) " + what);
-  long long largest = 0;
-  for (std::sregex_iterator it(log.begin(), log.end(), counted), end; it != end; ++it)
-    largest = std::max(largest, std::stoll((*it)[1]));
-  return largest;
+  std::vector<long long> counts = Numbers(log, "(\\d+) " + what);
+  return counts.empty() ? 0 : *std::max_element(counts.begin(), counts.end());
 }
 
 class ImpairmentTest : public testing_support::LiveServerTest {
@@ -152,13 +158,7 @@ TEST_F(ImpairmentTest, AfterACutEveryoneIsStillThereAndThePictureMoves) {
 }
 
 // The sender's video targets, in the order its log tells them.
-std::vector<int> Targets(const std::string& log) {
-  std::regex target("video at (\\d+) kbps");
-  std::vector<int> targets;
-  for (std::sregex_iterator it(log.begin(), log.end(), target), end; it != end; ++it)
-    targets.push_back(std::stoi((*it)[1]));
-  return targets;
-}
+std::vector<long long> Targets(const std::string& log) { return Numbers(log, "video at (\\d+) kbps"); }
 
 TEST_F(ImpairmentTest, OnACappedLinkTheSenderSlowsDownAndTheRateComesBackWhenTheCapLifts) {
   ASSERT_TRUE(testing_support::AddCappedAddress());
@@ -182,7 +182,7 @@ TEST_F(ImpairmentTest, OnACappedLinkTheSenderSlowsDownAndTheRateComesBackWhenThe
       << "tc with htb and tbf is needed (the kernel's sch_htb and sch_tbf)";
   EXPECT_TRUE(WaitFor(
       [&] {
-        std::vector<int> targets = Targets(sender.log());
+        std::vector<long long> targets = Targets(sender.log());
         return !targets.empty() && *std::min_element(targets.begin(), targets.end()) <= 450;
       },
       20000))
@@ -193,8 +193,14 @@ TEST_F(ImpairmentTest, OnACappedLinkTheSenderSlowsDownAndTheRateComesBackWhenThe
       << "the picture stalled: " << view->count() - shown << " pictures in 15 s";
 
   testing_support::CapRate(testing_support::CapDirection::None);
-  EXPECT_TRUE(WaitFor([&] { return Targets(sender.log()).back() == 512; }, 30000)) << "the rate did not come back:\n"
-                                                                                   << sender.log();
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        std::vector<long long> targets = Targets(sender.log());
+        return !targets.empty() && targets.back() == 512;
+      },
+      30000))
+      << "the rate did not come back:\n"
+      << sender.log();
 }
 
 }  // namespace
