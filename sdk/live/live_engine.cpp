@@ -9,6 +9,7 @@
 
 #include "common/engine_base.h"
 #include "common/steady_clock.h"
+#include "live/media/echo_reference.h"
 #include "live/media/media_libraries.h"
 #include "live/media/screen_source.h"
 #include "quelvo/video_sink.h"
@@ -302,9 +303,16 @@ Publisher::Settings LiveEngine::publisherSettings() {
   rtc::VideoProfileSize size = profileSize();
   // About 0.11 bits per pixel at 15 fps: 512 kbit/s for 640 x 480.
   int bitrate = std::max(100, size.width * size.height / 600 * size.frameRate / 15);
-  return {size.width,       size.height,        size.frameRate,
-          bitrate,          createMicrophone(), volume(sdk::DeviceKind::Microphone),
-          localAudioMuted_, localVideoSent_,    serverSettings_.iceAddress};
+  return {size.width,
+          size.height,
+          size.frameRate,
+          bitrate,
+          createMicrophone(),
+          CreateSpeakerMonitor(createSpeaker()),
+          volume(sdk::DeviceKind::Microphone),
+          localAudioMuted_,
+          localVideoSent_,
+          serverSettings_.iceAddress};
 }
 
 GstElement* LiveEngine::createMicrophone() { return createAudioDevice(sdk::DeviceKind::Microphone); }

@@ -69,17 +69,21 @@ class Participant {
   }
   // Chooses the first microphone (recording) or speaker again: the call moves to a new element.
   int chooseFirstAudioDevice(bool recording) {
-    void* p = nullptr;
-    engine_->queryInterface(rtc::QUELVO_IID_AUDIO_DEVICE_MANAGER, &p);
-    auto* devices = static_cast<rtc::IAudioDeviceManager*>(p);
-    rtc::IDeviceCollection* list =
-        recording ? devices->enumerateRecordingDevices() : devices->enumeratePlaybackDevices();
-    char name[rtc::MAX_DEVICE_ID_LENGTH], id[rtc::MAX_DEVICE_ID_LENGTH];
-    int result = list->getDevice(0, name, id);
-    list->release();
-    if (result == 0) result = recording ? devices->setRecordingDevice(id) : devices->setPlaybackDevice(id);
-    devices->release();
-    return result;
+    return withAudioDevices([recording](rtc::IAudioDeviceManager* devices) {
+      rtc::IDeviceCollection* list =
+          recording ? devices->enumerateRecordingDevices() : devices->enumeratePlaybackDevices();
+      char name[rtc::MAX_DEVICE_ID_LENGTH], id[rtc::MAX_DEVICE_ID_LENGTH];
+      int result = list->getDevice(0, name, id);
+      list->release();
+      if (result == 0) result = recording ? devices->setRecordingDevice(id) : devices->setPlaybackDevice(id);
+      return result;
+    });
+  }
+  // Uses the microphone (recording) or speaker with this id.
+  int useAudioDevice(bool recording, const char* id) {
+    return withAudioDevices([recording, id](rtc::IAudioDeviceManager* devices) {
+      return recording ? devices->setRecordingDevice(id) : devices->setPlaybackDevice(id);
+    });
   }
   std::string log() const {
     std::ostringstream text;
@@ -90,6 +94,16 @@ class Participant {
   EventLog events;
 
  private:
+  template <typename Use>
+  int withAudioDevices(Use use) {
+    void* p = nullptr;
+    engine_->queryInterface(rtc::QUELVO_IID_AUDIO_DEVICE_MANAGER, &p);
+    auto* devices = static_cast<rtc::IAudioDeviceManager*>(p);
+    int result = use(devices);
+    devices->release();
+    return result;
+  }
+
   struct ReleaseInterface {
     template <typename T>
     void operator()(T* p) const {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/steady_clock.h"
+#include "live/media/echo_reference.h"
 #include "live/media/element_swap.h"
 #include "live/media/i420_sample.h"
 #include "live/media/send_rate.h"
@@ -26,9 +27,13 @@ bool Publisher::start(const Settings& settings, AudioTap recorded, WebRtcPeer::C
                       WebRtcPeer::CandidateHandler onCandidate, WebRtcPeer::SdpHandler offer,
                       WebRtcPeer::ErrorHandler onError) {
   stop();
+  echo_.follow(settings.speakerMonitor, loop_.context());
   // Low-delay VP8 for a live call: real-time deadline, constant bit rate, resilient to lost packets,
   // key frames at most three times the size of an average frame (a larger one is a burst that a slow
-  // link drops). Opus adds redundancy for the packet before, so that a lost one can be rebuilt.
+  // link drops). The microphone's sound loses the echo of what the speaker plays, its noise and its
+  // swings in level; the canceller finds the echo's delay itself (the reference comes from another
+  // pipeline, the sound server's). Opus adds redundancy for the packet before, so that a lost one can
+  // be rebuilt.
   std::string description =
       "webrtcbin name=webrtc bundle-policy=max-bundle "
       "appsrc name=video is-live=true format=time do-timestamp=true "
@@ -37,7 +42,9 @@ bool Publisher::start(const Settings& settings, AudioTap recorded, WebRtcPeer::C
       "max-intra-bitrate=300 "
       "! rtpvp8pay name=videopay pt=96 "
       "! application/x-rtp,media=video,encoding-name=VP8,payload=96,clock-rate=90000 ! webrtc. "
-      "audioconvert name=capture ! audioresample ! audio/x-raw,format=S16LE,rate=48000,channels=1 "
+      "audioconvert name=capture ! audioresample ! " +
+      std::string(kVoiceCaps) + " ! webrtcdsp probe=" + echo_.probeName() +
+      " delay-agnostic=true extended-filter=true "
       "! volume name=gain ! valve name=mute ! opusenc inband-fec=true packet-loss-percentage=10 "
       "! rtpopuspay pt=111 "
       "! application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000,useinbandfec=(string)1 "
@@ -46,6 +53,7 @@ bool Publisher::start(const Settings& settings, AudioTap recorded, WebRtcPeer::C
   GstElement* pipeline = gst_parse_launch(description.c_str(), &error);
   if (!pipeline) {
     gst_object_unref(gst_object_ref_sink(settings.microphone));
+    echo_.stop();
     return false;
   }
   GstBin* bin = GST_BIN(pipeline);
@@ -54,6 +62,7 @@ bool Publisher::start(const Settings& settings, AudioTap recorded, WebRtcPeer::C
   gst_bin_add(bin, settings.microphone);
   if (!gst_element_link(settings.microphone, convert)) {
     gst_object_unref(pipeline);
+    echo_.stop();
     return false;
   }
 
@@ -88,7 +97,10 @@ bool Publisher::start(const Settings& settings, AudioTap recorded, WebRtcPeer::C
         peer_.openDataChannel("quelvo");
       },
       std::move(onCandidate), std::move(onError));
-  if (!started) return false;
+  if (!started) {
+    echo_.stop();
+    return false;
+  }
   video_ = GST_APP_SRC(gst_bin_get_by_name(bin, "video"));
   rate_ = SendRateController(settings.bitrateKbps);
   rateCountedUs_ = sdk::SteadyMicroseconds();
@@ -106,6 +118,7 @@ void Publisher::stop() {
   // The handlers connected here carry this publisher, not its peer: the peer cannot find them.
   if (peer_.webrtc()) g_signal_handlers_disconnect_by_data(peer_.webrtc(), this);
   peer_.stop();
+  echo_.stop();
   if (video) gst_object_unref(video);
 }
 
@@ -204,6 +217,14 @@ bool Publisher::setMicrophone(GstElement* microphone) {
     return false;
   }
   return SwapElement(peer_.pipeline(), "microphone", microphone);
+}
+
+void Publisher::setSpeakerMonitor(GstElement* monitor) {
+  if (!running()) {
+    if (monitor) gst_object_unref(gst_object_ref_sink(monitor));
+    return;
+  }
+  echo_.follow(monitor, loop_.context());
 }
 
 void Publisher::setMicrophoneVolume(int volume) {

@@ -13,6 +13,7 @@
 
 #include "live/call/webrtc_peer.h"
 #include "live/media/audio_tap.h"
+#include "live/media/echo_reference.h"
 #include "live/media/send_rate.h"
 #include "quelvo/media.h"
 
@@ -22,13 +23,15 @@ class Publisher {
  public:
   struct Settings {
     int width, height, fps, bitrateKbps;
-    GstElement* microphone;  // taken over
-    int microphoneVolume;    // 0 to 255
+    GstElement* microphone;      // taken over
+    GstElement* speakerMonitor;  // hears what the speaker plays; taken over, may be null
+    int microphoneVolume;        // 0 to 255
     bool audioMuted, videoSent;
     std::string iceAddress;
   };
 
-  Publisher(ControlLoop& loop, sdk::EngineLog& log) : loop_(loop), log_(log), peer_(loop, log, "publisher") {}
+  Publisher(ControlLoop& loop, sdk::EngineLog& log)
+      : loop_(loop), log_(log), peer_(loop, log, "publisher"), echo_(log) {}
   ~Publisher() { stop(); }
   Publisher(const Publisher&) = delete;
   Publisher& operator=(const Publisher&) = delete;
@@ -47,6 +50,8 @@ class Publisher {
   void setMicrophoneVolume(int volume);
   // Moves the sending to another microphone (taken over) without a new negotiation.
   bool setMicrophone(GstElement* microphone);
+  // The echo cancelled from now on is what this source (taken over, may be null) hears.
+  void setSpeakerMonitor(GstElement* monitor);
 
   // A receiver's share of our packets lost (0 to 1), as its state message told it.
   void reportReceiverLoss(double loss) { receiverLoss_ = std::max(receiverLoss_, loss); }
@@ -66,6 +71,7 @@ class Publisher {
   ControlLoop& loop_;
   sdk::EngineLog& log_;
   WebRtcPeer peer_;
+  EchoReference echo_;
   // The video's target follows what reaches the others, once a second.
   SendRateController rate_{0};
   unsigned rateTimer_ = 0;

@@ -1,0 +1,45 @@
+// What the speaker plays, heard where the sound server mixes it, for the microphone's echo canceller.
+// The canceller (webrtcdsp) finds this reference's probe by name and estimates the delay between the
+// reference and its echo by itself, so the reference runs in a pipeline of its own: it may start,
+// stop or move to another speaker while the call sends, without touching the sending pipeline.
+#pragma once
+
+#include <gst/gst.h>
+
+#include <string>
+
+#include "common/engine_log.h"
+#include "live/media/watched_pipeline.h"
+
+namespace quelvo::live {
+
+// The format both the canceller and its reference work in.
+inline constexpr const char* kVoiceCaps = "audio/x-raw,format=S16LE,rate=48000,channels=1";
+
+// A source that hears what speaker plays: the sound server's monitor of its device. Null when speaker
+// is no sound-server device (nothing can hear it). Takes speaker over; it only tells the device.
+GstElement* CreateSpeakerMonitor(GstElement* speaker);
+
+class EchoReference {
+ public:
+  explicit EchoReference(sdk::EngineLog& log);
+  ~EchoReference();
+  EchoReference(const EchoReference&) = delete;
+  EchoReference& operator=(const EchoReference&) = delete;
+
+  // The name the canceller's probe property gives; unique in the process.
+  const std::string& probeName() const { return name_; }
+  // Hears monitor (taken over) from now on; null leaves the canceller without a reference (it then
+  // only suppresses noise and controls the gain). A reference that fails is logged and stopped: the
+  // call goes on with the echo.
+  void follow(GstElement* monitor, GMainContext* control);
+  void stop();
+
+ private:
+  sdk::EngineLog& log_;
+  std::string name_;
+  GstElement* probe_;  // outlives the pipelines it moves through: the canceller holds it from its start
+  WatchedPipeline pipeline_;
+};
+
+}  // namespace quelvo::live
