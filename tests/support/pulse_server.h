@@ -1,55 +1,21 @@
-// A private PulseAudio server for tests: its own runtime folder and a null sink "quelvo_test" whose
-// monitor hears what is played to it. Started once per test process, stopped at its end.
+// The private sound server (sound_server.h) for a test process: started once before its tests,
+// stopped after them.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <string>
-#include <thread>
+#include "support/sound_server.h"
 
 namespace testing_support {
 
 class PulseServer : public testing::Environment {
  public:
-  void SetUp() override {
-    char folder[] = "/tmp/quelvo-pulse-XXXXXX";
-    if (!mkdtemp(folder)) return;
-    runtime_ = folder;
-    setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
-    setenv("PULSE_RUNTIME_PATH", (runtime_ + "/pulse").c_str(), 1);
-    pid_ = fork();
-    if (pid_ == 0) {
-      // The server ends with the test process, even one that crashes.
-      prctl(PR_SET_PDEATHSIG, SIGTERM);
-      execlp("pulseaudio", "pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n", "--disallow-exit",
-             "--log-target=stderr", "--log-level=0", "--load=module-null-sink sink_name=quelvo_test",
-             "--load=module-native-protocol-unix", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    // Ready when its socket is there.
-    std::string socket = runtime_ + "/pulse/native";
-    for (int i = 0; i < 100 && access(socket.c_str(), F_OK) != 0; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    running_ = access(socket.c_str(), F_OK) == 0;
-  }
-  void TearDown() override {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (!runtime_.empty()) std::system(("rm -rf '" + runtime_ + "'").c_str());
-  }
+  void SetUp() override { running_ = server_.start(); }
+  void TearDown() override { server_.stop(); }
   static bool Running() { return running_; }
 
  private:
-  pid_t pid_ = -1;
-  std::string runtime_;
+  SoundServer server_;
   static inline bool running_ = false;
 };
 
