@@ -142,6 +142,10 @@ void Subscriber::stop() {
 
 void Subscriber::setSpeaker(GstElement* speaker) {
   if (!speaker) return;
+  // A sound device buffers 200 ms by default, all of it between the picture and its sound; 40 ms
+  // still rides out a busy machine.
+  if (g_object_class_find_property(G_OBJECT_GET_CLASS(speaker), "buffer-time"))
+    g_object_set(speaker, "buffer-time", static_cast<gint64>(40000), nullptr);
   std::lock_guard lock(speakerMutex_);
   if (audioPlaying_) {
     SwapElement(peer_.pipeline(), "speaker", speaker);
@@ -191,11 +195,13 @@ void Subscriber::addBranch(GstPad* pad, bool video) {
   GstElement* pipeline = peer_.pipeline();
   // After a lost video packet the depayloader asks the sender for a key frame, so that the damage does
   // not last; lost audio is rebuilt from the next packet's redundancy where the sender added it, or
-  // concealed.
+  // concealed. Pictures are shown in step with the sound, 60 ms ahead of it (the eye forgives a
+  // picture early far more than one late, and the call stays quick).
   const char* description = video ? "rtpvp8depay name=input request-keyframe=true ! vp8dec "
                                     "! videoconvert ! video/x-raw,format=I420 "
-                                    "! appsink name=frames emit-signals=true max-buffers=1 drop=true sync=false"
-                                  : "rtpopusdepay name=input ! opusdec plc=true use-inband-fec=true "
+                                    "! appsink name=frames emit-signals=true max-buffers=1 drop=true sync=true "
+                                    "ts-offset=-60000000"
+                                  : "rtpopusdepay name=input ! opusdec name=decoder plc=true use-inband-fec=true "
                                     "! audioconvert ! audioresample ! "
                                     "audio/x-raw,format=S16LE,rate=48000,channels=2 "
                                     "! volume name=playback";
@@ -208,8 +214,16 @@ void Subscriber::addBranch(GstPad* pad, bool video) {
   if (video) {
     g_autoptr(GstElement) sink = gst_bin_get_by_name(GST_BIN(branch), "frames");
     g_signal_connect(sink, "new-sample", G_CALLBACK(OnSample), this);
+    g_autoptr(GstPad) shown = gst_element_get_static_pad(sink, "sink");
+    gst_pad_add_probe(shown, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_QUERY_UPSTREAM | GST_PAD_PROBE_TYPE_PULL),
+                      LeaveVideoLatencyOut, nullptr, nullptr);
     gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, CountVideo, this, nullptr);
   } else {
+    g_autoptr(GstElement) decoder = gst_bin_get_by_name(GST_BIN(branch), "decoder");
+    g_autoptr(GstPad) decoded = gst_element_get_static_pad(decoder, "src");
+    gst_pad_add_probe(decoded,
+                      static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_QUERY_UPSTREAM | GST_PAD_PROBE_TYPE_PULL),
+                      TellDecoderLatency, nullptr, nullptr);
     g_autoptr(GstElement) playback = gst_bin_get_by_name(GST_BIN(branch), "playback");
     g_object_set(playback, "volume", gain_.load(), "mute", muted_.load(), nullptr);
     g_autoptr(GstPad) played = gst_element_get_static_pad(playback, "src");
@@ -225,6 +239,34 @@ void Subscriber::addBranch(GstPad* pad, bool video) {
   if (!video) audioPlaying_ = true;
   g_autoptr(GstPad) input = gst_element_get_static_pad(branch, "sink");
   gst_pad_link(pad, input);
+}
+
+GstPadProbeReturn Subscriber::TellDecoderLatency(GstPad*, GstPadProbeInfo* info, gpointer) {
+  // With in-band redundancy on, the Opus decoder holds one packet back and says that may be 120 ms,
+  // the longest packet Opus allows. Our senders' packets last 20 ms: the other 100 ms would only make
+  // the sound wait, behind its picture.
+  GstQuery* query = gst_pad_probe_info_get_query(info);
+  if (GST_QUERY_TYPE(query) != GST_QUERY_LATENCY) return GST_PAD_PROBE_OK;
+  gboolean live = FALSE;
+  GstClockTime min = 0, max = 0;
+  gst_query_parse_latency(query, &live, &min, &max);
+  constexpr GstClockTime kClaimed = 120 * GST_MSECOND, kHeld = 20 * GST_MSECOND;
+  if (min >= kClaimed) gst_query_set_latency(query, live, min - (kClaimed - kHeld), max);
+  return GST_PAD_PROBE_OK;
+}
+
+GstPadProbeReturn Subscriber::LeaveVideoLatencyOut(GstPad*, GstPadProbeInfo* info, gpointer) {
+  // The video's jitter buffer keeps room for resends on a lossy link, up to 400 ms. Counted in the
+  // pipeline's latency, it would hold the sound back as long; a picture that waits for a resend is
+  // shown late instead, as soon as it is whole.
+  GstQuery* query = gst_pad_probe_info_get_query(info);
+  if (GST_QUERY_TYPE(query) == GST_QUERY_LATENCY) {
+    gboolean live = FALSE;
+    GstClockTime min = 0, max = 0;
+    gst_query_parse_latency(query, &live, &min, &max);
+    gst_query_set_latency(query, live, 0, max);
+  }
+  return GST_PAD_PROBE_OK;
 }
 
 GstFlowReturn Subscriber::OnSample(GstElement* sink, gpointer data) {

@@ -51,6 +51,8 @@ class Subscriber {
 
  private:
   static void OnPadAdded(GstElement* webrtc, GstPad* pad, gpointer self);
+  static GstPadProbeReturn TellDecoderLatency(GstPad*, GstPadProbeInfo* info, gpointer);
+  static GstPadProbeReturn LeaveVideoLatencyOut(GstPad*, GstPadProbeInfo* info, gpointer);
   static GstFlowReturn OnSample(GstElement* sink, gpointer self);
   static GstPadProbeReturn CountVideo(GstPad*, GstPadProbeInfo* info, gpointer self);
   static void OnNewTransceiver(GstElement* webrtc, GObject* transceiver, gpointer self);
