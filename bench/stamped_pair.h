@@ -48,6 +48,11 @@ class StampedPair {
   StampedPair(const StampedPair&) = delete;
   StampedPair& operator=(const StampedPair&) = delete;
 
+  // Both show this user too (video nobody shows is paused at the server).
+  void show(quelvo::rtc::uid_t uid) {
+    for (quelvo::rtc::IRtcEngine* engine : engines_) ShowUsers(*engine, {uid});
+  }
+
   // Waits until each has decoded the other's video (decodedCount counts both); says so when not.
   static bool SawEachOther(const std::function<int()>& decodedCount) {
     if (WaitUntil([&] { return decodedCount() >= 2; }, 30)) return true;

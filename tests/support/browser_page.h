@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -22,9 +23,7 @@ namespace testing_support {
 
 class BrowserPage {
  public:
-  explicit BrowserPage(const std::string& url)
-      : profile_(testing::TempDir() + "/browser-" + std::to_string(getpid())), context_(g_main_context_new()) {
-    std::system(("rm -rf " + profile_ + " && mkdir -p " + profile_).c_str());
+  explicit BrowserPage(const std::string& url) : profile_(NewFolder()), context_(g_main_context_new()) {
     std::fflush(nullptr);
     pid_ = fork();
     if (pid_ == 0) {
@@ -51,6 +50,7 @@ class BrowserPage {
       kill(-pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
+    if (!profile_.empty()) std::system(("rm -rf '" + profile_ + "'").c_str());
   }
   BrowserPage(const BrowserPage&) = delete;
   BrowserPage& operator=(const BrowserPage&) = delete;
@@ -108,6 +108,12 @@ class BrowserPage {
   }
 
  private:
+  // A browser profile of its own: several pages may run at once.
+  static std::string NewFolder() {
+    char folder[] = "/tmp/quelvo-browser-XXXXXX";
+    return mkdtemp(folder) ? folder : "";
+  }
+
   template <typename F>
   bool iterateUntil(F done, int seconds) {
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
