@@ -75,7 +75,7 @@ class ImpairmentTest : public testing_support::LiveServerTest {
 
 // The receiver is in the room before the sender publishes: it subscribes when the server announces
 // the sender.
-TEST_F(ImpairmentTest, UnderFivePercentLossLostVideoIsResentAndThePictureKeepsMoving) {
+TEST_F(ImpairmentTest, UnderFivePercentLossLostVideoIsResentOrRebuiltAndThePictureKeepsMoving) {
   Participant sender, receiver;
   receiver.join("lossy", 302);
   sender.join("lossy", 301);
@@ -89,6 +89,13 @@ TEST_F(ImpairmentTest, UnderFivePercentLossLostVideoIsResentAndThePictureKeepsMo
       << "no lost video packet was resent in time:\n"
       << receiver.log();
   EXPECT_GT(Largest(receiver.log(), "resends asked"), 0);
+  // What the resends cannot repair, a key frame does: a receiver's request (one comes with the first
+  // picture awaited) reaches the sender's encoder, which sends one.
+  EXPECT_TRUE(WaitFor([&] { return !Numbers(sender.log(), "(\\d+) key frames asked for, [1-9]").empty(); }, 30000))
+      << "no key frame was asked for and sent:\n"
+      << sender.log();
+  EXPECT_NE(receiver.log().find("sound offered with in-band redundancy"), std::string::npos)
+      << "the room does not offer Opus's redundancy";
   int shown = view->count();
   ASSERT_TRUE(WaitFor([&] { return view->count() >= shown + 50; }, 10000))
       << "the picture stalled: " << view->count() - shown << " pictures in 10 s";

@@ -3,6 +3,7 @@
 #include "quelvo/no_throw.h"
 
 #define GST_USE_UNSTABLE_API
+#include <gst/video/video.h>
 #include <gst/webrtc/webrtc.h>
 
 #include <algorithm>
@@ -71,6 +72,11 @@ bool Publisher::start(const Settings& settings, AudioTap recorded, WebRtcPeer::C
   // back soon even when its request for a new one is lost too.
   g_object_set(encoder, "target-bitrate", settings.bitrateKbps * 1000, "keyframe-max-dist",
                std::max(settings.fps, 1) * kKeyFrameSeconds, nullptr);
+  // Key frames asked for by receivers (through the server) and key frames sent, told each second.
+  g_autoptr(GstPad) encoded = gst_element_get_static_pad(encoder, "src");
+  gst_pad_add_probe(encoded,
+                    static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_EVENT_UPSTREAM | GST_PAD_PROBE_TYPE_BUFFER),
+                    CountKeyFrames, this, nullptr);
   g_autoptr(GstElement) source = gst_bin_get_by_name(bin, "video");
   g_autoptr(GstCaps) caps = I420Caps(settings.width, settings.height, settings.fps);
   g_object_set(source, "caps", caps, "max-buffers", G_GUINT64_CONSTANT(2), "block", FALSE, nullptr);
@@ -130,6 +136,8 @@ void Publisher::adaptRate() {
     double seconds = static_cast<double>(now - rateCountedUs_) / 1e6;
     double sentKbps = seconds > 0 ? static_cast<double>(rateBytes_.exchange(0)) * 8 / 1000 / seconds : 0;
     rateCountedUs_ = now;
+    if (int asked = keyFramesAsked_.exchange(0), sent = keyFramesSent_.exchange(0); asked > 0)
+      log_.write("publisher: %d key frames asked for, %d sent in the last second", asked, sent);
     int target = rate_.update(ReadUplinkReports(stats), receiverLoss_, sentKbps, downlinkTroubled_);
     receiverLoss_ = 0;
     downlinkTroubled_ = false;
@@ -178,6 +186,19 @@ void Publisher::prepareTransceivers() {
         return TRUE;
       },
       nullptr);
+}
+
+GstPadProbeReturn Publisher::CountKeyFrames(GstPad*, GstPadProbeInfo* info, gpointer data) {
+  return util::NoThrow("counting key frames", GST_PAD_PROBE_OK, [&] {
+    auto* self = static_cast<Publisher*>(data);
+    if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) {
+      if (!GST_BUFFER_FLAG_IS_SET(gst_pad_probe_info_get_buffer(info), GST_BUFFER_FLAG_DELTA_UNIT))
+        ++self->keyFramesSent_;
+    } else if (gst_video_event_is_force_key_unit(gst_pad_probe_info_get_event(info))) {
+      ++self->keyFramesAsked_;
+    }
+    return GST_PAD_PROBE_OK;
+  });
 }
 
 GstPadProbeReturn Publisher::CountVideo(GstPad*, GstPadProbeInfo* info, gpointer data) {

@@ -67,6 +67,7 @@ class Publisher {
   void prepareTransceivers();
   void adaptRate();
   static GstPadProbeReturn CountVideo(GstPad*, GstPadProbeInfo* info, gpointer self);
+  static GstPadProbeReturn CountKeyFrames(GstPad*, GstPadProbeInfo* info, gpointer self);
 
   ControlLoop& loop_;
   sdk::EngineLog& log_;
@@ -83,6 +84,7 @@ class Publisher {
   std::atomic<bool> videoSent_{true};
   std::atomic<std::uint64_t> sentVideoBytes_{0};
   std::atomic<int> sentFrames_{0};
+  std::atomic<int> keyFramesAsked_{0}, keyFramesSent_{0};
   WebRtcPeer::SdpHandler offer_;
   int width_ = 0, height_ = 0;
 };

@@ -103,6 +103,9 @@ bool Subscriber::start(const std::string& offer, const std::string& iceAddress, 
   g_object_set(webrtc, "latency", static_cast<guint>(LatencyController::kMinMs), nullptr);
   // Lost video packets are asked for again: the answer offers NACK for video, and the video's jitter
   // buffer sends the requests. The server resends no audio: lost audio is rebuilt or concealed.
+  // The server offers Opus with in-band redundancy when the room was made with it.
+  log_.write("%s: sound offered %s in-band redundancy", name_.c_str(),
+             offer.find("useinbandfec=1") != std::string::npos ? "with" : "without");
   OfferedVideo video = FindVideo(offer);
   videoLines_ = video.lines;
   videoMid_ = video.mid;
@@ -245,28 +248,32 @@ GstPadProbeReturn Subscriber::TellDecoderLatency(GstPad*, GstPadProbeInfo* info,
   // With in-band redundancy on, the Opus decoder holds one packet back and says that may be 120 ms,
   // the longest packet Opus allows. Our senders' packets last 20 ms: the other 100 ms would only make
   // the sound wait, behind its picture.
-  GstQuery* query = gst_pad_probe_info_get_query(info);
-  if (GST_QUERY_TYPE(query) != GST_QUERY_LATENCY) return GST_PAD_PROBE_OK;
-  gboolean live = FALSE;
-  GstClockTime min = 0, max = 0;
-  gst_query_parse_latency(query, &live, &min, &max);
-  constexpr GstClockTime kClaimed = 120 * GST_MSECOND, kHeld = 20 * GST_MSECOND;
-  if (min >= kClaimed) gst_query_set_latency(query, live, min - (kClaimed - kHeld), max);
-  return GST_PAD_PROBE_OK;
+  return util::NoThrow("the decoder's latency", GST_PAD_PROBE_OK, [&] {
+    GstQuery* query = gst_pad_probe_info_get_query(info);
+    if (GST_QUERY_TYPE(query) != GST_QUERY_LATENCY) return GST_PAD_PROBE_OK;
+    gboolean live = FALSE;
+    GstClockTime min = 0, max = 0;
+    gst_query_parse_latency(query, &live, &min, &max);
+    constexpr GstClockTime kClaimed = 120 * GST_MSECOND, kHeld = 20 * GST_MSECOND;
+    if (min >= kClaimed) gst_query_set_latency(query, live, min - (kClaimed - kHeld), max);
+    return GST_PAD_PROBE_OK;
+  });
 }
 
 GstPadProbeReturn Subscriber::LeaveVideoLatencyOut(GstPad*, GstPadProbeInfo* info, gpointer) {
   // The video's jitter buffer keeps room for resends on a lossy link, up to 400 ms. Counted in the
   // pipeline's latency, it would hold the sound back as long; a picture that waits for a resend is
   // shown late instead, as soon as it is whole.
-  GstQuery* query = gst_pad_probe_info_get_query(info);
-  if (GST_QUERY_TYPE(query) == GST_QUERY_LATENCY) {
-    gboolean live = FALSE;
-    GstClockTime min = 0, max = 0;
-    gst_query_parse_latency(query, &live, &min, &max);
-    gst_query_set_latency(query, live, 0, max);
-  }
-  return GST_PAD_PROBE_OK;
+  return util::NoThrow("the video's latency", GST_PAD_PROBE_OK, [&] {
+    GstQuery* query = gst_pad_probe_info_get_query(info);
+    if (GST_QUERY_TYPE(query) == GST_QUERY_LATENCY) {
+      gboolean live = FALSE;
+      GstClockTime min = 0, max = 0;
+      gst_query_parse_latency(query, &live, &min, &max);
+      gst_query_set_latency(query, live, 0, max);
+    }
+    return GST_PAD_PROBE_OK;
+  });
 }
 
 GstFlowReturn Subscriber::OnSample(GstElement* sink, gpointer data) {

@@ -30,7 +30,7 @@ class Subscriber {
   };
 
   Subscriber(ControlLoop& loop, sdk::EngineLog& log, const std::string& name)
-      : loop_(loop), jitter_(log, name), peer_(loop, log, name) {}
+      : loop_(loop), log_(log), name_(name), jitter_(log, name), peer_(loop, log, name) {}
 
   // Answers the server's offer; answer(sdp) follows ("" when none could be made). speaker is taken over.
   bool start(const std::string& offer, const std::string& iceAddress, GstElement* speaker, int volume, bool muted,
@@ -59,6 +59,8 @@ class Subscriber {
   void addBranch(GstPad* pad, bool video);
 
   ControlLoop& loop_;
+  sdk::EngineLog& log_;
+  std::string name_;
   JitterTuner jitter_;  // before the peer: its pipeline, which calls the tuner, goes first
   unsigned jitterTimer_ = 0;
   std::vector<bool> videoLines_;  // of the server's offer
