@@ -33,19 +33,6 @@ using testing_support::BrowserPage;
 
 constexpr int kSeconds = 20;
 
-struct Decoded : rtc::IRtcEngineEventHandler {
-  void onFirstRemoteVideoDecoded(rtc::uid_t, int, int, int) override { ++count; }
-  std::atomic<int> count{0};
-};
-
-bool DropUdp(double percent) {
-  if (std::system("iptables -F INPUT") != 0) return false;
-  if (percent <= 0) return true;
-  std::string rule =
-      "iptables -A INPUT -p udp -m statistic --mode random --probability " + std::to_string(percent / 100) + " -j DROP";
-  return std::system(rule.c_str()) == 0;
-}
-
 std::string FileText(const std::string& path) {
   std::ostringstream text;
   text << std::ifstream(path).rdbuf();
@@ -121,7 +108,7 @@ int main(int argc, char** argv) {
                  argv[0]);
     return 2;
   }
-  if (std::system("command -v chromium >/dev/null") != 0 || !DropUdp(0)) {
+  if (std::system("command -v chromium >/dev/null") != 0 || !bench::DropUdp(0)) {
     std::fprintf(stderr, "browser_bench: chromium and iptables are needed (scripts/setup installs them)\n");
     return 2;
   }
@@ -132,7 +119,7 @@ int main(int argc, char** argv) {
   bench::LocalServer server;
   if (!server.start()) return 1;
   bench::Stamper stamper;
-  Decoded decoded;
+  bench::DecodedCount decoded;
   bench::StampedPair pair("browsers", stamper, decoded);
   BrowserUser sender(server.url(), "sender", true), receiver(server.url(), "receiver", false);
   if (!sender.joined() || !receiver.joined()) {
@@ -150,7 +137,7 @@ int main(int argc, char** argv) {
   }
 
   for (double rate : rates) {
-    if (!DropUdp(rate)) return 1;
+    if (!bench::DropUdp(rate)) return 1;
     std::this_thread::sleep_for(std::chrono::seconds(2));  // the receivers adapt
     std::int64_t startUs = sdk::SteadyMicroseconds();
     stamper.start();
@@ -166,6 +153,6 @@ int main(int argc, char** argv) {
     Print("browser", "browser", browserShown[browserId], startUs, endUs);
     std::fflush(stdout);
   }
-  DropUdp(0);
+  bench::DropUdp(0);
   return 0;
 }

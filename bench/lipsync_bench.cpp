@@ -215,10 +215,7 @@ int main(int argc, char** argv) {
   bench::LocalServer server;
   if (!server.start()) return 1;
 
-  struct Decoded : rtc::IRtcEngineEventHandler {
-    void onFirstRemoteVideoDecoded(rtc::uid_t, int, int, int) override { ++count; }
-    std::atomic<int> count{0};
-  } decoded;
+  bench::DecodedCount decoded;
   Flasher flasher;
   FlashWatcher watcher;
   // Each hears only silence: the beep is written into the sender's sound after its microphone.

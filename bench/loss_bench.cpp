@@ -26,19 +26,6 @@ using namespace quelvo;
 
 constexpr int kSeconds = 20;
 
-struct Decoded : rtc::IRtcEngineEventHandler {
-  void onFirstRemoteVideoDecoded(rtc::uid_t, int, int, int) override { ++count; }
-  std::atomic<int> count{0};
-};
-
-bool DropUdp(double percent) {
-  if (std::system("iptables -F INPUT") != 0) return false;
-  if (percent <= 0) return true;
-  std::string rule =
-      "iptables -A INPUT -p udp -m statistic --mode random --probability " + std::to_string(percent / 100) + " -j DROP";
-  return std::system(rule.c_str()) == 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -49,7 +36,7 @@ int main(int argc, char** argv) {
   std::vector<double> rates;
   for (int i = 1; i < argc; ++i) rates.push_back(std::atof(argv[i]));
   if (rates.empty()) rates = {0, 2, 5, 10};
-  if (!DropUdp(0)) {
+  if (!bench::DropUdp(0)) {
     std::fprintf(stderr, "loss_bench: iptables is needed (scripts/setup installs it)\n");
     return 2;
   }
@@ -57,12 +44,12 @@ int main(int argc, char** argv) {
   bench::LocalServer server;
   if (!server.start()) return 1;
   bench::Stamper stamper;
-  Decoded decoded;
+  bench::DecodedCount decoded;
   bench::StampedPair pair("loss", stamper, decoded);
   bench::StampedPair::SawEachOther([&] { return decoded.count.load(); });
 
   for (double rate : rates) {
-    if (!DropUdp(rate)) return 1;
+    if (!bench::DropUdp(rate)) return 1;
     std::this_thread::sleep_for(std::chrono::seconds(2));  // the receivers adapt
     std::int64_t startUs = sdk::SteadyMicroseconds();
     stamper.start();
@@ -83,6 +70,6 @@ int main(int argc, char** argv) {
         rate, frozen, kSeconds, perSecond, bench::Percentile(ages, 0.5) / 1000, bench::Percentile(ages, 0.99) / 1000);
     std::fflush(stdout);
   }
-  DropUdp(0);
+  bench::DropUdp(0);
   return 0;
 }
