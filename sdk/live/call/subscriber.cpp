@@ -87,6 +87,20 @@ std::string NameReportSource(const std::string& answer, const std::vector<bool>&
   return result;
 }
 
+// A probe's work on an answered latency query: the least latency becomes least(old one).
+template <typename Least>
+GstPadProbeReturn ChangeLatencyAnswer(GstPadProbeInfo* info, Least least) {
+  return util::NoThrow("a latency answer", GST_PAD_PROBE_OK, [&] {
+    GstQuery* query = gst_pad_probe_info_get_query(info);
+    if (GST_QUERY_TYPE(query) != GST_QUERY_LATENCY) return GST_PAD_PROBE_OK;
+    gboolean live = FALSE;
+    GstClockTime min = 0, max = 0;
+    gst_query_parse_latency(query, &live, &min, &max);
+    gst_query_set_latency(query, live, least(min), max);
+    return GST_PAD_PROBE_OK;
+  });
+}
+
 }  // namespace
 
 bool Subscriber::start(const std::string& offer, const std::string& iceAddress, GstElement* speaker, int volume,
@@ -248,15 +262,9 @@ GstPadProbeReturn Subscriber::TellDecoderLatency(GstPad*, GstPadProbeInfo* info,
   // With in-band redundancy on, the Opus decoder holds one packet back and says that may be 120 ms,
   // the longest packet Opus allows. Our senders' packets last 20 ms: the other 100 ms would only make
   // the sound wait, behind its picture.
-  return util::NoThrow("the decoder's latency", GST_PAD_PROBE_OK, [&] {
-    GstQuery* query = gst_pad_probe_info_get_query(info);
-    if (GST_QUERY_TYPE(query) != GST_QUERY_LATENCY) return GST_PAD_PROBE_OK;
-    gboolean live = FALSE;
-    GstClockTime min = 0, max = 0;
-    gst_query_parse_latency(query, &live, &min, &max);
+  return ChangeLatencyAnswer(info, [](GstClockTime min) {
     constexpr GstClockTime kClaimed = 120 * GST_MSECOND, kHeld = 20 * GST_MSECOND;
-    if (min >= kClaimed) gst_query_set_latency(query, live, min - (kClaimed - kHeld), max);
-    return GST_PAD_PROBE_OK;
+    return min >= kClaimed ? min - (kClaimed - kHeld) : min;
   });
 }
 
@@ -264,16 +272,7 @@ GstPadProbeReturn Subscriber::LeaveVideoLatencyOut(GstPad*, GstPadProbeInfo* inf
   // The video's jitter buffer keeps room for resends on a lossy link, up to 400 ms. Counted in the
   // pipeline's latency, it would hold the sound back as long; a picture that waits for a resend is
   // shown late instead, as soon as it is whole.
-  return util::NoThrow("the video's latency", GST_PAD_PROBE_OK, [&] {
-    GstQuery* query = gst_pad_probe_info_get_query(info);
-    if (GST_QUERY_TYPE(query) == GST_QUERY_LATENCY) {
-      gboolean live = FALSE;
-      GstClockTime min = 0, max = 0;
-      gst_query_parse_latency(query, &live, &min, &max);
-      gst_query_set_latency(query, live, 0, max);
-    }
-    return GST_PAD_PROBE_OK;
-  });
+  return ChangeLatencyAnswer(info, [](GstClockTime) { return GstClockTime{0}; });
 }
 
 GstFlowReturn Subscriber::OnSample(GstElement* sink, gpointer data) {
