@@ -278,8 +278,13 @@ TEST_F(CallWindowLiveTest, TheDeviceDialogsTestsWorkInACallAndTheChosenMicrophon
       "audiotestsrc is-live=true freq=880 volume=0.5 ! audioconvert ! pulsesink device=quelvo_tone", nullptr));
   ASSERT_NE(tone, nullptr);
   gst_element_set_state(tone.get(), GST_STATE_PLAYING);
+  // The watcher plays on a sink of its own. Were it the call window's speaker too, the watcher's
+  // microphone (that speaker's monitor) would send the call window's tone straight back, and the call
+  // window's echo canceller would rightly take the tone for its own echo.
+  ASSERT_EQ(std::system("pactl load-module module-null-sink sink_name=quelvo_watcher >/dev/null"), 0);
   SoundListener heard(51);  // declared first: it outlives the watcher, whose engine calls it
   testing_support::Participant watcher;
+  ASSERT_EQ(watcher.useAudioDevice(false, "quelvo_watcher"), 0);
   ASSERT_EQ(watcher.media()->registerAudioFrameObserver(&heard), 0);
   watcher.join("chat", 54);
   RunCall([&] {
