@@ -21,6 +21,7 @@
 #include "engine/event_log.h"
 #include "engine/live_helpers.h"
 #include "live/control_loop.h"
+#include "live/media/echo_reference.h"
 #include "live/media/element_swap.h"
 #include "live/media/media_libraries.h"
 #include "live/media/watched_pipeline.h"
@@ -363,6 +364,40 @@ TEST(PipelineClockTest, AMicrophoneThatGaveTheClockCanBeSwappedOutAndTimeGoesOn)
 // comes from another thread while the pipeline goes to NULL leaves that thread waiting for data after
 // the encoder stopped: here the pad's lock is held so that the thread starts just after the pad went
 // inactive, as it happens in a call. Stopping the pipeline must still end, and end that thread.
+// The echo canceller's reference hears the speaker where the sound server mixes it: the monitor of
+// the same device. A speaker that is not the sound server's has no monitor.
+TEST(EchoReferenceTest, ASpeakersMonitorIsTheSoundServersSourceOfTheSameDevice) {
+  gst_init(nullptr, nullptr);
+  struct Case {
+    const char* factory;
+    const char* device;   // nullptr: the default one
+    const char* monitor;  // nullptr: none
+  };
+  const Case cases[] = {
+      {"pulsesink", "quelvo_test", "quelvo_test.monitor"},
+      {"pulsesink", nullptr, "@DEFAULT_MONITOR@"},
+      {"fakesink", nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.factory) + " " + (c.device ? c.device : "(default)"));
+    GstElement* speaker = gst_element_factory_make(c.factory, nullptr);
+    ASSERT_NE(speaker, nullptr);
+    if (c.device) g_object_set(speaker, "device", c.device, nullptr);
+    GstElement* monitor = live::CreateSpeakerMonitor(speaker);
+    if (!c.monitor) {
+      EXPECT_EQ(monitor, nullptr);
+      continue;
+    }
+    ASSERT_NE(monitor, nullptr);
+    gchar* device = nullptr;
+    g_object_get(monitor, "device", &device, nullptr);
+    EXPECT_STREQ(device, c.monitor);
+    g_free(device);
+    gst_object_unref(gst_object_ref_sink(monitor));
+  }
+  EXPECT_EQ(live::CreateSpeakerMonitor(nullptr), nullptr);
+}
+
 TEST(PipelineStopTest, AStreamingThreadStartedWhileThePipelineStopsIsEnded) {
   gst_init(nullptr, nullptr);
   auto loop = std::make_shared<live::ControlLoop>();
