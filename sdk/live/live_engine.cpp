@@ -308,7 +308,7 @@ Publisher::Settings LiveEngine::publisherSettings() {
           size.frameRate,
           bitrate,
           createMicrophone(),
-          CreateSpeakerMonitor(createSpeaker()),
+          createSpeakerMonitor(),
           volume(sdk::DeviceKind::Microphone),
           localAudioMuted_,
           localVideoSent_,
@@ -318,6 +318,8 @@ Publisher::Settings LiveEngine::publisherSettings() {
 GstElement* LiveEngine::createMicrophone() { return createAudioDevice(sdk::DeviceKind::Microphone); }
 
 GstElement* LiveEngine::createSpeaker() { return createAudioDevice(sdk::DeviceKind::Speaker); }
+
+GstElement* LiveEngine::createSpeakerMonitor() { return CreateSpeakerMonitor(createSpeaker()); }
 
 GstElement* LiveEngine::createAudioDevice(sdk::DeviceKind kind) {
   std::string chosen = currentDevice(kind);

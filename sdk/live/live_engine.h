@@ -75,6 +75,7 @@ class LiveEngine final : public sdk::EngineBase, private ChannelHost {
   Publisher::Settings publisherSettings() override;
   GstElement* createMicrophone() override;
   GstElement* createSpeaker() override;
+  GstElement* createSpeakerMonitor() override;
   // An element for the chosen device, or for the first one there is when the chosen one is gone.
   GstElement* createAudioDevice(sdk::DeviceKind kind);
   int playbackVolume() override { return volume(sdk::DeviceKind::Speaker); }

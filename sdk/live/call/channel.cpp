@@ -8,7 +8,6 @@
 #include <random>
 
 #include "common/steady_clock.h"
-#include "live/media/echo_reference.h"
 
 namespace quelvo::live {
 namespace {
@@ -782,7 +781,7 @@ void Channel::speakerChanged() {
   loop_.assertOnLoopThread();
   for (auto& [uid, remote] : remotes_)
     if (remote.subscriber) remote.subscriber->setSpeaker(host_.createSpeaker());
-  if (publisher_) publisher_->setSpeakerMonitor(CreateSpeakerMonitor(host_.createSpeaker()));
+  if (publisher_) publisher_->setSpeakerMonitor(host_.createSpeakerMonitor());
 }
 
 void Channel::updatePlayback() {

@@ -40,6 +40,9 @@ class ChannelHost {
   // Control thread: new elements for the current recording and playback devices.
   virtual GstElement* createMicrophone() = 0;
   virtual GstElement* createSpeaker() = 0;
+  // Control thread: a new source that hears what the current playback device plays (null when nothing
+  // can), for the echo canceller.
+  virtual GstElement* createSpeakerMonitor() = 0;
   virtual int playbackVolume() = 0;
   virtual bool playbackMuted() = 0;
   // Control thread: whether a view is set up for the user's video.
