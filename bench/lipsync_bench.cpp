@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "common/steady_clock.h"
-#include "live/live_engine.h"
 #include "local_server.h"
-#include "stamp.h"
+#include "measure.h"
+#include "stamped_pair.h"
 #include "support/sound_server.h"
 
 namespace {
@@ -162,24 +162,18 @@ class BeepListener {
 
 rtc::IRtcEngine* Join(unsigned uid, const char* microphone, const char* speaker, rtc::IRtcEngineEventHandler& handler,
                       media::IVideoFrameObserver* video, media::IAudioFrameObserver* audio) {
-  auto* engine = new live::LiveEngine();
-  engine->initialize({&handler, "bench-app"});
-  void* p = nullptr;
-  engine->queryInterface(rtc::QUELVO_IID_AUDIO_DEVICE_MANAGER, &p);
-  auto* devices = static_cast<rtc::IAudioDeviceManager*>(p);
-  devices->setRecordingDevice(microphone);
-  devices->setPlaybackDevice(speaker);
-  devices->release();
-  engine->queryInterface(rtc::QUELVO_IID_MEDIA_ENGINE, &p);
-  auto* media = static_cast<media::IMediaEngine*>(p);
-  media->registerVideoFrameObserver(video);
-  if (audio) media->registerAudioFrameObserver(audio);
-  media->release();
-  engine->setVideoProfile(rtc::VIDEO_PROFILE_480P, false);
-  engine->startPreview();
-  engine->joinChannel(nullptr, "lips", nullptr, uid);
-  bench::ShowUsers(*engine, {uid == kSender ? kReceiver : kSender});
-  return engine;
+  return bench::JoinCall("lips", uid, handler, {uid == kSender ? kReceiver : kSender}, [&](rtc::IRtcEngine& engine) {
+    void* p = nullptr;
+    engine.queryInterface(rtc::QUELVO_IID_AUDIO_DEVICE_MANAGER, &p);
+    auto* devices = static_cast<rtc::IAudioDeviceManager*>(p);
+    devices->setRecordingDevice(microphone);
+    devices->setPlaybackDevice(speaker);
+    devices->release();
+    bench::WithMedia(engine, [&](media::IMediaEngine& media) {
+      media.registerVideoFrameObserver(video);
+      if (audio) media.registerAudioFrameObserver(audio);
+    });
+  });
 }
 
 // The event in `events` nearest to `at` within a second, or 0.
@@ -188,12 +182,6 @@ std::int64_t Nearest(const std::vector<std::int64_t>& events, std::int64_t at) {
   for (std::int64_t event : events)
     if (std::llabs(event - at) < 1'000'000 && (!best || std::llabs(event - at) < std::llabs(best - at))) best = event;
   return best;
-}
-
-double Percentile(std::vector<double> values, double share) {
-  if (values.empty()) return NAN;
-  std::sort(values.begin(), values.end());
-  return values[std::min(values.size() - 1, static_cast<std::size_t>(share * static_cast<double>(values.size())))];
 }
 
 }  // namespace
@@ -240,12 +228,16 @@ int main(int argc, char** argv) {
     pictureDelays.push_back(static_cast<double>(picture - flash) / 1000);
     soundDelays.push_back(static_cast<double>(sound - flash) / 1000);
   }
+  if (offsets.empty()) {
+    std::printf("lip sync: no flash was both shown and heard\n");
+    return 1;
+  }
   std::printf(
       "lip sync over %zu flashes: sound minus picture median %.0f ms (p10 %.0f, p90 %.0f); picture shown "
       "after %.0f ms, sound played after %.0f ms (medians)\n",
-      offsets.size(), Percentile(offsets, 0.5), Percentile(offsets, 0.1), Percentile(offsets, 0.9),
-      Percentile(pictureDelays, 0.5), Percentile(soundDelays, 0.5));
+      offsets.size(), bench::Percentile(offsets, 0.5), bench::Percentile(offsets, 0.1), bench::Percentile(offsets, 0.9),
+      bench::Percentile(pictureDelays, 0.5), bench::Percentile(soundDelays, 0.5));
   receiver->release();
   sender->release();
-  return offsets.empty() ? 1 : 0;
+  return 0;
 }

@@ -13,6 +13,31 @@
 
 namespace bench {
 
+// Hands the engine's media interface to use (to register observers), then releases it.
+inline void WithMedia(quelvo::rtc::IRtcEngine& engine, const std::function<void(quelvo::media::IMediaEngine&)>& use) {
+  void* media = nullptr;
+  engine.queryInterface(quelvo::rtc::QUELVO_IID_MEDIA_ENGINE, &media);
+  use(*static_cast<quelvo::media::IMediaEngine*>(media));
+  static_cast<quelvo::media::IMediaEngine*>(media)->release();
+}
+
+// A live engine in a call, run as the call window runs one: previewing the synthetic camera at
+// 640 x 480, 15 fps, joined to channel as uid, showing the users in shown. prepare(engine) runs
+// before it previews: observers, devices, its log.
+inline quelvo::rtc::IRtcEngine* JoinCall(const char* channel, quelvo::rtc::uid_t uid,
+                                         quelvo::rtc::IRtcEngineEventHandler& handler,
+                                         const std::vector<quelvo::rtc::uid_t>& shown,
+                                         const std::function<void(quelvo::rtc::IRtcEngine&)>& prepare) {
+  auto* engine = new quelvo::live::LiveEngine();
+  engine->initialize({&handler, "bench-app"});
+  prepare(*engine);
+  engine->setVideoProfile(quelvo::rtc::VIDEO_PROFILE_480P, false);
+  engine->startPreview();
+  engine->joinChannel(nullptr, channel, nullptr, uid);
+  ShowUsers(*engine, shown);
+  return engine;
+}
+
 class StampedPair {
  public:
   static constexpr unsigned kFirst = 201, kSecond = 202;
@@ -24,22 +49,15 @@ class StampedPair {
     namespace rtc = quelvo::rtc;
     for (unsigned uid : {kFirst, kSecond}) {
       if (beforeEach) beforeEach(uid);
-      auto* engine = new quelvo::live::LiveEngine();
-      engine->initialize({&handler, "bench-app"});
-      void* media = nullptr;
-      engine->queryInterface(rtc::QUELVO_IID_MEDIA_ENGINE, &media);
-      static_cast<quelvo::media::IMediaEngine*>(media)->registerVideoFrameObserver(&stamper);
-      if (!logPrefix.empty()) {
-        void* parameters = nullptr;
-        engine->queryInterface(rtc::QUELVO_IID_RTC_ENGINE_PARAMETER, &parameters);
-        std::string log = logPrefix + "-" + std::to_string(uid) + ".log";
-        static_cast<rtc::IRtcEngineParameter*>(parameters)->setString("rtc.log_file", log.c_str());
-      }
-      engine->setVideoProfile(rtc::VIDEO_PROFILE_480P, false);
-      engine->startPreview();
-      engine->joinChannel(nullptr, channel, nullptr, uid);
-      ShowUsers(*engine, {uid == kFirst ? kSecond : kFirst});
-      engines_.push_back(engine);
+      engines_.push_back(
+          JoinCall(channel, uid, handler, {uid == kFirst ? kSecond : kFirst}, [&](rtc::IRtcEngine& engine) {
+            WithMedia(engine, [&](quelvo::media::IMediaEngine& media) { media.registerVideoFrameObserver(&stamper); });
+            if (logPrefix.empty()) return;
+            void* parameters = nullptr;
+            engine.queryInterface(rtc::QUELVO_IID_RTC_ENGINE_PARAMETER, &parameters);
+            std::string log = logPrefix + "-" + std::to_string(uid) + ".log";
+            static_cast<rtc::IRtcEngineParameter*>(parameters)->setString("rtc.log_file", log.c_str());
+          }));
     }
   }
   ~StampedPair() {
