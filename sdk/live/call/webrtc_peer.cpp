@@ -1,5 +1,6 @@
 #include "live/call/webrtc_peer.h"
 
+#include "live/media/jitter_tuner.h"
 #include "quelvo/no_throw.h"
 
 #define GST_USE_UNSTABLE_API
@@ -92,6 +93,7 @@ bool WebRtcPeer::start(GstElement* pipeline, const std::string& iceAddress, Chan
     std::lock_guard lock(channelsMutex_);
     watching_ = true;
   }
+  ReportOften(webrtc_);
   g_signal_connect(webrtc_, "on-ice-candidate", G_CALLBACK(OnIceCandidate), this);
   g_signal_connect(webrtc_, "on-data-channel", G_CALLBACK(OnDataChannel), this);
   if (prepare) {

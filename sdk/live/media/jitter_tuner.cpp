@@ -51,6 +51,30 @@ int LatencyController::update(const JitterCounts& counts) {
   return latencyMs_;
 }
 
+namespace {
+
+void ReportOftenInSession(GstElement* rtpbin, guint session) {
+  GObject* internal = nullptr;
+  g_signal_emit_by_name(rtpbin, "get-internal-session", session, &internal);
+  if (!internal) return;
+  g_object_set(internal, "rtcp-min-interval", kReportIntervalNs, "rtcp-rr-bandwidth", kReportBytesPerSecond,
+               "rtcp-rs-bandwidth", kReportBytesPerSecond, nullptr);
+  g_object_unref(internal);
+}
+
+}  // namespace
+
+void ReportOften(GstElement* webrtc) {
+  g_autoptr(GstElement) rtpbin = gst_bin_get_by_name(GST_BIN(webrtc), "rtpbin");
+  if (!rtpbin) return;
+  // A session is made for the first stream it sends or receives.
+  auto onStream = +[](GstElement* bin, guint session, guint, gpointer) {
+    util::NoThrow("a new stream's reports", [&] { ReportOftenInSession(bin, session); });
+  };
+  g_signal_connect(rtpbin, "on-new-ssrc", G_CALLBACK(onStream), nullptr);
+  g_signal_connect(rtpbin, "on-new-sender-ssrc", G_CALLBACK(onStream), nullptr);
+}
+
 void JitterTuner::attach(GstElement* webrtc, std::set<guint> resent) {
   detach();
   std::lock_guard lock(mutex_);
@@ -70,19 +94,9 @@ void JitterTuner::detach() {
   buffers_.clear();
 }
 
-void JitterTuner::OnNewJitterBuffer(GstElement* rtpbin, GstElement* buffer, guint session, guint ssrc, gpointer data) {
+void JitterTuner::OnNewJitterBuffer(GstElement*, GstElement* buffer, guint, guint ssrc, gpointer data) {
   util::NoThrow("a new jitter buffer", [&] {
     auto* self = static_cast<JitterTuner*>(data);
-    // A request for a lost packet or a key frame waits for the next regular report (only one may go
-    // early in between). Reports went every 0.3 to 5 s, and nearly every request expired unsent: they
-    // now go every 100 ms, with the report bandwidth that this takes.
-    GObject* internal = nullptr;
-    g_signal_emit_by_name(rtpbin, "get-internal-session", session, &internal);
-    if (internal) {
-      g_object_set(internal, "rtcp-min-interval", kReportIntervalNs, "rtcp-rr-bandwidth", kReportBytesPerSecond,
-                   "rtcp-rs-bandwidth", kReportBytesPerSecond, nullptr);
-      g_object_unref(internal);
-    }
     std::lock_guard lock(self->mutex_);
     // Decided here: webrtcbin left the video's buffer without resend requests when only the video
     // asked for them (audio and video share one bundled session).

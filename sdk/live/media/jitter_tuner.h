@@ -50,8 +50,14 @@ class LatencyController {
   int latencyMs_ = kMinMs;
 };
 
-// Watches the jitter buffers a webrtcbin makes and retunes each of them on every adjust(). Their
-// sessions send reports every 100 ms at most, so that a request for a key frame leaves at once.
+// Makes each of the webrtcbin's sessions send its reports every kReportIntervalMs at most, from its
+// first stream on. A request for a lost packet or a key frame waits for the next regular report (only
+// one may go early in between); and a sender's round trip, which steers its rate, is as fresh as its
+// last report. At the default interval reports went every 0.3 to 5 s: nearly every request expired
+// unsent, and a queue on the uplink showed in the round trip up to 6 s late.
+void ReportOften(GstElement* webrtc);
+
+// Watches the jitter buffers a webrtcbin makes and retunes each of them on every adjust().
 class JitterTuner {
  public:
   // Each change of the resent video's latency is logged, with what repaired it, as the name's.
