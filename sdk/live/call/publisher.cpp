@@ -31,16 +31,17 @@ bool Publisher::start(const Settings& settings, AudioTap recorded, WebRtcPeer::C
   echo_.follow(settings.speakerMonitor, loop_.context());
   // Low-delay VP8 for a live call: real-time deadline, constant bit rate, resilient to lost packets,
   // key frames at most three times the size of an average frame (a larger one is a burst that a slow
-  // link drops). The microphone's sound loses the echo of what the speaker plays, its noise and its
-  // swings in level; the canceller finds the echo's delay itself (the reference comes from another
-  // pipeline, the sound server's). Opus adds redundancy for the packet before, so that a lost one can
-  // be rebuilt.
+  // link drops), and a rate buffer of a second at most, so that a cut of the target holds within a
+  // second (the default six let the encoder overshoot a cut for seconds). The microphone's sound
+  // loses the echo of what the speaker plays, its noise and its swings in level; the canceller finds
+  // the echo's delay itself (the reference comes from another pipeline, the sound server's). Opus
+  // adds redundancy for the packet before, so that a lost one can be rebuilt.
   std::string description =
       "webrtcbin name=webrtc bundle-policy=max-bundle "
       "appsrc name=video is-live=true format=time do-timestamp=true "
       "! queue max-size-buffers=2 leaky=downstream "
       "! vp8enc name=encoder deadline=1 cpu-used=8 threads=1 end-usage=cbr error-resilient=1 "
-      "max-intra-bitrate=300 "
+      "max-intra-bitrate=300 buffer-size=1000 buffer-initial-size=500 buffer-optimal-size=600 overshoot=15 "
       "! rtpvp8pay name=videopay pt=96 "
       "! application/x-rtp,media=video,encoding-name=VP8,payload=96,clock-rate=90000 ! webrtc. "
       "audioconvert name=capture ! audioresample ! " +
