@@ -70,6 +70,19 @@ TEST(SendRateTest, EachSignOfAFullLinkCutsTheRateAndNothingElseDoes) {
   }
 }
 
+TEST(SendRateTest, AQueueThatDrainsAfterACutIsNotCutAgain) {
+  Uplink link;
+  for (int i = 0; i < 5; ++i) link.second(100);
+  int cut = link.second(100, 0, 300);
+  ASSERT_LT(cut, kMaxKbps);
+  for (int i = 0; i < SendRateController::kSettleSeconds; ++i) link.second(100, 0, 300);
+  // Still long, but shorter each second: the cut is draining it.
+  EXPECT_EQ(link.second(100, 0, 220), cut);
+  EXPECT_EQ(link.second(100, 0, 140), cut);
+  // A queue that stops shrinking while still long fills again.
+  EXPECT_LT(link.second(100, 0, 140), cut);
+}
+
 // A link of a given capacity, roughly: sending above it fills the queue on the way (a longer round
 // trip) and loses what does not fit.
 int SecondOn(Uplink& link, int capacityKbps) {

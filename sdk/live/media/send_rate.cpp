@@ -56,15 +56,18 @@ int SendRateController::update(const UplinkReports& uplink, double receiverLoss,
   previous_ = uplink;
 
   double queueMs = 0;
+  bool draining = false;
   if (uplink.roundTripMs > 0) {
+    draining = !roundTrips_.empty() && uplink.roundTripMs < roundTrips_.back() - kDrainingMs;
     roundTrips_.push_back(uplink.roundTripMs);
     if (roundTrips_.size() > kRoundTripWindow) roundTrips_.pop_front();
     queueMs = uplink.roundTripMs - *std::min_element(roundTrips_.begin(), roundTrips_.end());
   }
+  bool queueFilling = queueMs > kQueueMs && !draining && (uplinkLoss > kOverflowLoss || !downlinkTroubled);
 
   if (settling_ > 0) {
     --settling_;
-  } else if (loss > kCongestedLoss || (queueMs > kQueueMs && (uplinkLoss > kOverflowLoss || !downlinkTroubled))) {
+  } else if (loss > kCongestedLoss || queueFilling) {
     congestedAt_ = target_;
     target_ *= loss > kCongestedLoss ? 1 - loss / 2 : kQueueCut;
     if (sentKbps > 0) target_ = std::min(target_, kQueueCut * sentKbps * (1 - loss));

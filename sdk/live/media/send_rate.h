@@ -35,7 +35,9 @@ class SendRateController {
   // A round trip this much above the lowest of the last kRoundTripWindow seconds is a queue on the
   // uplink when what we receive arrives clean, or when the uplink loses above kOverflowLoss (the
   // queue overflows): the rate comes down to kQueueCut of what got through.
-  static constexpr double kQueueMs = 80, kQueueCut = 0.85, kOverflowLoss = 0.005;
+  // A queue that shrinks (the round trip fell by over kDrainingMs since the last report) is one the
+  // rate already drains: cutting again would undershoot the link.
+  static constexpr double kQueueMs = 80, kQueueCut = 0.85, kOverflowLoss = 0.005, kDrainingMs = 20;
   static constexpr std::size_t kRoundTripWindow = 60;
   // A cut is given this long to show in the reports before the rate moves again.
   static constexpr int kSettleSeconds = 2;
