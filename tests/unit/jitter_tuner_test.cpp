@@ -17,17 +17,18 @@ constexpr int Resend(int rttMs) {
 // Feeds one second after another: each second pushes `pushed` packets and misses `missed`.
 class Link {
  public:
-  int second(std::uint64_t pushed, std::uint64_t missed = 0, double jitterMs = 0, double rttMs = 0) {
+  int second(std::uint64_t pushed, std::uint64_t missed = 0, double jitterMs = 0, double rttMs = 0,
+             double queueMs = 0) {
     counts_.pushed += pushed;
     counts_.lost += missed;
     counts_.jitterMs = jitterMs;
     counts_.retransmissionRttMs = rttMs;
-    return controller_.update(counts_);
+    return controller.update(counts_, queueMs);
   }
+  LatencyController controller;
 
  private:
   JitterCounts counts_;
-  LatencyController controller_;
 };
 
 TEST(LatencyControllerTest, AClearLinkKeepsTheLatencyAtItsFloor) {
@@ -81,6 +82,22 @@ TEST(LatencyControllerTest, ANewLossRaisesTheLatencyAtOnceEvenWhileItComesDown) 
   link.second(100, 10, 0, 50);
   for (int i = 0; i < LatencyController::kLossMemorySeconds + 3; ++i) link.second(100);
   EXPECT_EQ(link.second(100, 10, 0, 50), 40 + 2 * Resend(50));
+}
+
+TEST(LatencyControllerTest, AFullLinkGetsNoResendsAndNoRoomForThem) {
+  Link link;
+  ASSERT_GT(link.second(100, 10, 0, 50), LatencyController::kMinMs);
+  EXPECT_TRUE(link.controller.resending());
+  // Packets wait 200 ms on the way and overflow: the room goes at once, only the jitter's is left.
+  EXPECT_EQ(link.second(100, 10, 5, 300, 200), LatencyController::kMinMs + 15);
+  EXPECT_FALSE(link.controller.resending());
+  EXPECT_EQ(link.second(100, 10, 5, 300, 200), LatencyController::kMinMs + 15);
+  // Drained: lost packets are asked for again, with room for them.
+  EXPECT_EQ(link.second(100, 10, 0, 50, 10), 40 + 2 * Resend(50));
+  EXPECT_TRUE(link.controller.resending());
+  LatencyController audio(false);
+  audio.update({100, 0, 0, 0, 0}, 0);
+  EXPECT_FALSE(audio.resending()) << "a buffer that never asks does not start to";
 }
 
 TEST(LatencyControllerTest, CountsThatStartAgainAreNoLoss) {

@@ -27,7 +27,9 @@ double Milliseconds(const GstStructure* stats, const char* field) {
 
 }  // namespace
 
-int LatencyController::update(const JitterCounts& counts) {
+int LatencyController::update(const JitterCounts& counts, double queueMs) {
+  bool wasFull = linkFull_;
+  linkFull_ = queueMs > kFullQueueMs;
   std::uint64_t pushed = Since(counts.pushed, previous_.pushed);
   std::uint64_t missed =
       Since(counts.lost, previous_.lost) + Since(counts.retransmissionRequests, previous_.retransmissionRequests);
@@ -40,14 +42,16 @@ int LatencyController::update(const JitterCounts& counts) {
   }
 
   double needed = kMinMs + 3 * counts.jitterMs;
-  if (resends_ && secondsSinceLoss_ < kLossMemorySeconds) {
+  if (resending() && secondsSinceLoss_ < kLossMemorySeconds) {
     double rtt = counts.retransmissionRttMs > 0 ? counts.retransmissionRttMs : kAssumedRttMs;
     // Each request waits for the next report, then the sender needs a moment to resend.
     int rounds = lossRate_ > kHeavyLoss ? 2 : 1;
     needed += rounds * (rtt + kReportIntervalMs + kResendMarginMs);
   }
   int target = std::clamp(static_cast<int>(needed), kMinMs, kMaxMs);
-  latencyMs_ = target >= latencyMs_ ? target : std::max(target, latencyMs_ - kShrinkMsPerSecond);
+  // The room for resends goes at once when they stop: nothing would come to fill a gap.
+  bool atOnce = target >= latencyMs_ || (linkFull_ && !wasFull);
+  latencyMs_ = atOnce ? target : std::max(target, latencyMs_ - kShrinkMsPerSecond);
   return latencyMs_;
 }
 
@@ -90,7 +94,13 @@ void JitterTuner::detach() {
     gst_object_unref(rtpbin_);
     rtpbin_ = nullptr;
   }
-  for (Tuned& tuned : buffers_) gst_object_unref(tuned.buffer);
+  for (Tuned& tuned : buffers_) {
+    if (tuned.probe) {
+      g_autoptr(GstPad) input = gst_element_get_static_pad(tuned.buffer, "sink");
+      if (input) gst_pad_remove_probe(input, tuned.probe);
+    }
+    gst_object_unref(tuned.buffer);
+  }
   buffers_.clear();
 }
 
@@ -102,7 +112,13 @@ void JitterTuner::OnNewJitterBuffer(GstElement*, GstElement* buffer, guint, guin
     // asked for them (audio and video share one bundled session).
     bool resent = self->resent_.count(ssrc) > 0;
     g_object_set(buffer, "do-retransmission", resent, nullptr);
-    self->buffers_.push_back({GST_ELEMENT(gst_object_ref(buffer)), LatencyController(resent)});
+    Tuned tuned{GST_ELEMENT(gst_object_ref(buffer)), LatencyController(resent), nullptr};
+    g_autoptr(GstPad) input = gst_element_get_static_pad(buffer, "sink");
+    if (resent && input) {
+      tuned.queue = std::make_shared<QueueDelay>();
+      tuned.probe = WatchQueueDelay(input, tuned.queue);
+    }
+    self->buffers_.push_back(std::move(tuned));
   });
 }
 
@@ -111,10 +127,18 @@ JitterCounts JitterTuner::resentCounts() {
   return resentCounts_;
 }
 
+double JitterTuner::resentQueueMs() {
+  std::lock_guard lock(mutex_);
+  return resentQueueMs_;
+}
+
 void JitterTuner::adjust() {
   std::lock_guard lock(mutex_);
   resentCounts_ = {};
+  resentQueueMs_ = 0;
   for (Tuned& tuned : buffers_) {
+    double queueMs = tuned.queue ? tuned.queue->takeSecond() : 0;
+    resentQueueMs_ = std::max(resentQueueMs_, queueMs);
     g_autoptr(GstStructure) stats = nullptr;
     g_object_get(tuned.buffer, "stats", &stats, nullptr);
     if (!stats) continue;
@@ -126,7 +150,13 @@ void JitterTuner::adjust() {
       resentCounts_.retransmissionRequests += counts.retransmissionRequests;
     }
     int before = tuned.controller.latencyMs();
-    int after = tuned.controller.update(counts);
+    bool wasResending = tuned.controller.resending();
+    int after = tuned.controller.update(counts, queueMs);
+    if (tuned.controller.resending() != wasResending) {
+      g_object_set(tuned.buffer, "do-retransmission", tuned.controller.resending(), nullptr);
+      log_.write("%s: video resends %s (it waited %.0f ms in a queue on the way)", name_.c_str(),
+                 tuned.controller.resending() ? "asked for again" : "no longer asked for", queueMs);
+    }
     if (after == before) continue;
     g_object_set(tuned.buffer, "latency", static_cast<guint>(after), nullptr);
     if (tuned.controller.resends())

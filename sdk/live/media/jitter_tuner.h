@@ -1,11 +1,13 @@
 // The receive jitter buffers' latency, set from what the link does: small on a clean link, room for
-// the measured jitter, and room for retransmissions to arrive while packets are being lost.
+// the measured jitter, and room for retransmissions to arrive while packets are being lost, unless the
+// link is full (a queue on the way), when lost packets are not asked for again.
 // GStreamer's jitter buffer keeps whatever latency it is given; the adaptation is ours.
 #pragma once
 
 #include <gst/gst.h>
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "common/engine_log.h"
+#include "live/media/queue_delay.h"
 
 namespace quelvo::live {
 
@@ -35,15 +38,24 @@ class LatencyController {
   // report that carries the request, and a margin for the sender.
   static constexpr int kAssumedRttMs = 20, kReportIntervalMs = 100, kResendMarginMs = 20;
 
+  // A stream that waits longer than this in a queue on the way comes over a full link: lost packets
+  // are not asked for again, as each resend would wait in the same queue, come too late and add to
+  // what fills it.
+  static constexpr double kFullQueueMs = 80;
+
   // resends: whether this buffer asks for lost packets (audio is not resent: its losses need no room).
   explicit LatencyController(bool resends = true) : resends_(resends) {}
-  // The counts one second after the previous call; returns the latency to use.
-  int update(const JitterCounts& counts);
+  // The counts one second after the previous call, and the queue the stream's packets waited in in
+  // that second (ms); returns the latency to use.
+  int update(const JitterCounts& counts, double queueMs = 0);
   int latencyMs() const { return latencyMs_; }
   bool resends() const { return resends_; }
+  // Whether lost packets are to be asked for now.
+  bool resending() const { return resends_ && !linkFull_; }
 
  private:
   bool resends_;
+  bool linkFull_ = false;
   JitterCounts previous_;
   int secondsSinceLoss_ = kLossMemorySeconds;
   double lossRate_ = 0;  // of the last lossy second
@@ -75,11 +87,16 @@ class JitterTuner {
   // Any thread: the counts of the buffers that ask for resends (the video), summed, as of the last
   // adjust(): packets pushed, lost and asked for again.
   JitterCounts resentCounts();
+  // Any thread: the longest queue on the way of a resent stream in the second before the last
+  // adjust(), in ms.
+  double resentQueueMs();
 
  private:
   struct Tuned {
     GstElement* buffer;
     LatencyController controller;
+    std::shared_ptr<QueueDelay> queue;  // of a resent stream; fed by a probe on the buffer's input
+    gulong probe = 0;
   };
   static void OnNewJitterBuffer(GstElement* rtpbin, GstElement* buffer, guint session, guint ssrc, gpointer self);
 
@@ -90,6 +107,7 @@ class JitterTuner {
   std::set<guint> resent_;
   std::vector<Tuned> buffers_;
   JitterCounts resentCounts_;
+  double resentQueueMs_ = 0;
 };
 
 }  // namespace quelvo::live
