@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (state) {
     std::optional<quelvo::live::PeerState> again = quelvo::live::ReadPeerState(quelvo::live::WritePeerState(*state));
     if (!again || again->receiving != state->receiving || again->audioMuted != state->audioMuted ||
-        again->videoMuted != state->videoMuted || again->videoLost != state->videoLost)
+        again->videoMuted != state->videoMuted || again->videoLost != state->videoLost ||
+        again->videoQueue != state->videoQueue)
       __builtin_trap();
   }
   return 0;

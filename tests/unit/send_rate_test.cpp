@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
 using quelvo::live::ReadUplinkReports;
+using quelvo::live::ReceiverReports;
 using quelvo::live::SendRateController;
 using quelvo::live::UplinkReports;
 
@@ -21,13 +23,12 @@ constexpr int kMaxKbps = 512;
 class Uplink {
  public:
   // Packets sent and lost at the server; the video goes out at the target unless sentKbps says else.
-  int second(std::int64_t sent, std::int64_t lost = 0, double roundTripMs = 20, double receiverLoss = 0,
+  int second(std::int64_t sent, std::int64_t lost = 0, double roundTripMs = 20, ReceiverReports receivers = {},
              double sentKbps = 0, bool downlinkTroubled = false) {
     reports_.expected += sent;
     reports_.lost += lost;
     reports_.roundTripMs = roundTripMs;
-    return controller.update(reports_, receiverLoss, sentKbps > 0 ? sentKbps : controller.targetKbps(),
-                             downlinkTroubled);
+    return controller.update(reports_, receivers, sentKbps > 0 ? sentKbps : controller.targetKbps(), downlinkTroubled);
   }
   SendRateController controller{kMaxKbps};
 
@@ -44,43 +45,65 @@ TEST(SendRateTest, EachSignOfAFullLinkCutsTheRateAndNothingElseDoes) {
   struct Case {
     const char* sign;
     std::int64_t lost;
-    double roundTripMs, receiverLoss, sentKbps;
+    double roundTripMs;
+    ReceiverReports receivers;
+    double sentKbps;
     bool downlinkTroubled;  // the video we receive had packets asked for again
     int firstCutKbps;
   };
   const Case cases[] = {
-      {"the server lost a fifth", 20, 20, 0, 0, false, 348},        // 85 % of what got through
-      {"a receiver lost a fifth", 0, 20, 0.2, 0, false, 348},       // the server passes on no reports
-      {"sent less than the target", 20, 20, 0, 300, false, 204},    // what was sent is what counts
-      {"a queue filling on the uplink", 0, 220, 0, 0, false, 435},  // what we receive is clean
-      {"an overflowing queue", 1, 220, 0, 0, true, 430},            // the uplink loses: ours either way
-      {"a queue on the way back", 0, 220, 0, 0, true, kMaxKbps},    // a full downlink: not the uplink's
-      {"a small queue and a little loss", 1, 60, 0, 0, false, kMaxKbps},
-      {"random loss that resends repair", 5, 20, 0.05, 0, true, kMaxKbps},
+      {"the server lost a fifth", 20, 20, {}, 0, false, 348},          // 85 % of what got through
+      {"a receiver lost a fifth", 0, 20, {0.2, {}}, 0, false, 348},    // the server passes on no reports
+      {"sent less than the target", 20, 20, {}, 300, false, 204},      // what was sent is what counts
+      {"a queue filling on the uplink", 0, 220, {}, 0, false, 435},    // what we receive is clean
+      {"an overflowing queue", 1, 220, {}, 0, true, 430},              // the uplink loses: ours either way
+      {"a queue on the way back", 0, 220, {}, 0, true, kMaxKbps},      // a full downlink: not the uplink's
+      {"a queue on a receiver's way", 0, 20, {0, 200}, 0, true, 435},  // its downlink: ours to mend
+      {"a small queue and a little loss", 1, 60, {0, 30}, 0, false, kMaxKbps},
+      {"random loss that resends repair", 5, 20, {0.05, {}}, 0, true, kMaxKbps},
   };
   for (const Case& c : cases) {
     Uplink link;
     for (int i = 0; i < 5; ++i) link.second(100);
-    EXPECT_EQ(link.second(100, c.lost, c.roundTripMs, c.receiverLoss, c.sentKbps, c.downlinkTroubled), c.firstCutKbps)
+    EXPECT_EQ(link.second(100, c.lost, c.roundTripMs, c.receivers, c.sentKbps, c.downlinkTroubled), c.firstCutKbps)
         << c.sign;
     // Held for a while: the cut is given time to show in the reports.
     for (int i = 0; i < SendRateController::kSettleSeconds; ++i)
-      EXPECT_EQ(link.second(100, c.lost, c.roundTripMs, c.receiverLoss, c.sentKbps, c.downlinkTroubled), c.firstCutKbps)
+      EXPECT_EQ(link.second(100, c.lost, c.roundTripMs, c.receivers, c.sentKbps, c.downlinkTroubled), c.firstCutKbps)
           << c.sign;
   }
 }
 
 TEST(SendRateTest, AQueueThatDrainsAfterACutIsNotCutAgain) {
+  // A queue as the uplink's round trip shows it, and as a receiver tells it.
+  const std::function<int(Uplink&, double)> queues[] = {
+      [](Uplink& link, double queueMs) { return link.second(100, 0, 20 + queueMs); },
+      [](Uplink& link, double queueMs) {
+        return link.second(100, 0, 20, {0, queueMs});
+      },
+  };
+  for (const auto& queued : queues) {
+    Uplink link;
+    for (int i = 0; i < 5; ++i) queued(link, 0);
+    int cut = queued(link, 200);
+    ASSERT_LT(cut, kMaxKbps);
+    for (int i = 0; i < SendRateController::kSettleSeconds; ++i) queued(link, 200);
+    // Still long, but shorter each second: the cut is draining it.
+    EXPECT_EQ(queued(link, 150), cut);
+    EXPECT_EQ(queued(link, 100), cut);
+    // A queue that stops shrinking while still long fills again.
+    EXPECT_LT(queued(link, 100), cut);
+  }
+}
+
+TEST(SendRateTest, ASecondWithoutAStateKeepsWhatTheReceiverLastTold) {
   Uplink link;
-  for (int i = 0; i < 5; ++i) link.second(100);
-  int cut = link.second(100, 0, 300);
+  for (int i = 0; i < 5; ++i) link.second(100, 0, 20, {0, 0});
+  int cut = link.second(100, 0, 20, {0, 200});
   ASSERT_LT(cut, kMaxKbps);
-  for (int i = 0; i < SendRateController::kSettleSeconds; ++i) link.second(100, 0, 300);
-  // Still long, but shorter each second: the cut is draining it.
-  EXPECT_EQ(link.second(100, 0, 220), cut);
-  EXPECT_EQ(link.second(100, 0, 140), cut);
-  // A queue that stops shrinking while still long fills again.
-  EXPECT_LT(link.second(100, 0, 140), cut);
+  // No news is neither a queue again nor a sign that it emptied.
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(link.second(100), cut) << i;
+  EXPECT_GT(link.second(100, 0, 20, {0, 0}), cut);
 }
 
 // A link of a given capacity, roughly: sending above it fills the queue on the way (a longer round

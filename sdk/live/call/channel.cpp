@@ -555,9 +555,15 @@ void Channel::onState(rtc::uid_t uid, const std::string& bytes) {
   }
   auto us = std::find(state->receiving.begin(), state->receiving.end(), uid_);
   bool ready = us != state->receiving.end();
-  // What it lost of our video slows our sending when its link is full.
-  if (ready && publisher_ && state->videoLost.size() == state->receiving.size())
-    publisher_->reportReceiverLoss(state->videoLost[us - state->receiving.begin()] / 256.0);
+  // What it lost of our video, and how long that waited on the way, slow our sending when its link
+  // is full.
+  if (ready && publisher_) {
+    auto at = static_cast<std::size_t>(us - state->receiving.begin());
+    if (state->videoLost.size() == state->receiving.size())
+      publisher_->reportReceiverLoss(state->videoLost[at] / 256.0);
+    if (state->videoQueue.size() == state->receiving.size())
+      publisher_->reportReceiverQueue(state->videoQueue[at] * kQueueUnitMs);
+  }
   // A user that subscribed to us anew stops listing us until its new subscription carries our data.
   bool becameReady = ready && !remote.readyForUs;
   remote.readyForUs = ready;
@@ -566,7 +572,7 @@ void Channel::onState(rtc::uid_t uid, const std::string& bytes) {
 
 void Channel::sendState() {
   if (!publisher_) return;
-  PeerState state{audioMuted_, !videoSent_, {}, {}};
+  PeerState state{audioMuted_, !videoSent_, {}, {}, {}};
   // Only data that has arrived proves the server relays a user's data to us: its channel being open
   // does not (the server may not count the subscription ready yet).
   for (auto& [uid, remote] : remotes_) {
@@ -576,6 +582,8 @@ void Channel::sendState() {
     VideoSince since = VideoSinceTold(video, remote.videoToldUntil);
     if (since.troubled) publisher_->reportDownlinkTrouble();
     state.videoLost.push_back(since.lostShare);
+    double queueMs = remote.subscriber ? remote.subscriber->videoQueueMs() : 0;
+    state.videoQueue.push_back(static_cast<std::uint8_t>(std::clamp(queueMs / kQueueUnitMs, 0.0, 255.0)));
   }
   publisher_->peer().sendBinary(WritePeerState(state));
 }

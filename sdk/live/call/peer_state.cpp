@@ -31,8 +31,10 @@ std::string WritePeerState(const PeerState& state) {
   std::size_t listed = std::min(state.receiving.size(), kMaxListed);
   PutBigEndian(bytes, static_cast<std::uint32_t>(listed), 2);
   for (std::size_t i = 0; i < listed; ++i) PutBigEndian(bytes, state.receiving[i], 4);
-  if (state.videoLost.size() == state.receiving.size())
-    for (std::size_t i = 0; i < listed; ++i) bytes += static_cast<char>(state.videoLost[i]);
+  if (state.videoLost.size() != state.receiving.size()) return bytes;
+  for (std::size_t i = 0; i < listed; ++i) bytes += static_cast<char>(state.videoLost[i]);
+  if (state.videoQueue.size() == state.receiving.size())
+    for (std::size_t i = 0; i < listed; ++i) bytes += static_cast<char>(state.videoQueue[i]);
   return bytes;
 }
 
@@ -43,15 +45,16 @@ std::optional<PeerState> ReadPeerState(const std::string& bytes) {
   auto flags = static_cast<std::uint8_t>(bytes[5]);
   std::size_t listed = GetBigEndian(bytes, 6, 2);
   if (bytes.size() < kHeaderBytes + 4 * listed) return std::nullopt;
-  PeerState state{(flags & kAudioMuted) != 0, (flags & kVideoMuted) != 0, {}, {}};
-  // The losses came later than the list: a sender may not tell them.
-  std::size_t lossAt = kHeaderBytes + 4 * listed;
-  bool toldLoss = bytes.size() >= lossAt + listed;
+  PeerState state{(flags & kAudioMuted) != 0, (flags & kVideoMuted) != 0, {}, {}, {}};
+  // The losses, then the queues, came later than the list: a sender may not tell them.
+  std::size_t lossAt = kHeaderBytes + 4 * listed, queueAt = lossAt + listed;
+  bool toldLoss = bytes.size() >= lossAt + listed, toldQueue = bytes.size() >= queueAt + listed;
   for (std::size_t i = 0; i < listed; ++i) {
     rtc::uid_t uid = GetBigEndian(bytes, kHeaderBytes + 4 * i, 4);
     if (!uid) continue;
     state.receiving.push_back(uid);
     if (toldLoss) state.videoLost.push_back(static_cast<std::uint8_t>(bytes[lossAt + i]));
+    if (toldQueue) state.videoQueue.push_back(static_cast<std::uint8_t>(bytes[queueAt + i]));
   }
   return state;
 }

@@ -1,5 +1,6 @@
 // A user's state as its engine sends it to the others about once a second, as a binary message on its
-// data channel: its mutes, the users whose data it receives and how much of their video it lost. The
+// data channel: its mutes, the users whose data it receives, how much of their video it lost and how
+// long that waited on the way. The
 // format is written down in docs/channels.md ("The state message"): a prefix that names it, a version,
 // then fixed fields, so that any client can recognise, read or ignore it.
 #pragma once
@@ -20,11 +21,17 @@ struct PeerState {
   // For each user in receiving, in the same order: the share of its video packets lost since the
   // previous state message, in 256ths (as RTCP counts it). Empty when the sender did not tell.
   std::vector<std::uint8_t> videoLost;
+  // For each user in receiving, in the same order: how long its video waited in queues on the way in
+  // the last second, in kQueueUnitMs (at most 255). Told only with the losses; empty when not told.
+  std::vector<std::uint8_t> videoQueue;
 };
+
+constexpr int kQueueUnitMs = 4;
 
 std::string WritePeerState(const PeerState& state);
 // Nothing when the bytes are not a state message of a version this engine reads. Bits and bytes a
-// later revision adds (after the known fields) are ignored; uid 0 in the list is skipped, with its loss.
+// later revision adds (after the known fields) are ignored; uid 0 in the list is skipped, with its loss
+// and queue.
 std::optional<PeerState> ReadPeerState(const std::string& bytes);
 
 }  // namespace quelvo::live

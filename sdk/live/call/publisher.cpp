@@ -139,8 +139,8 @@ void Publisher::adaptRate() {
     rateCountedUs_ = now;
     if (int asked = keyFramesAsked_.exchange(0), sent = keyFramesSent_.exchange(0); asked > 0)
       log_.write("publisher: %d key frames asked for, %d sent in the last second", asked, sent);
-    int target = rate_.update(ReadUplinkReports(stats), receiverLoss_, sentKbps, downlinkTroubled_);
-    receiverLoss_ = 0;
+    int target = rate_.update(ReadUplinkReports(stats), receivers_, sentKbps, downlinkTroubled_);
+    receivers_ = {};
     downlinkTroubled_ = false;
     if (target == before) return;
     g_autoptr(GstElement) encoder = gst_bin_get_by_name(GST_BIN(peer_.pipeline()), "encoder");

@@ -54,7 +54,9 @@ class Publisher {
   void setSpeakerMonitor(GstElement* monitor);
 
   // A receiver's share of our packets lost (0 to 1), as its state message told it.
-  void reportReceiverLoss(double loss) { receiverLoss_ = std::max(receiverLoss_, loss); }
+  void reportReceiverLoss(double loss) { receivers_.loss = std::max(receivers_.loss, loss); }
+  // How long our video waited on the way to a receiver in its last second (ms), as its state told it.
+  void reportReceiverQueue(double queueMs) { receivers_.queueMs = std::max(receivers_.queueMs.value_or(0), queueMs); }
   // Video we receive had packets asked for again or lost: a longer round trip may be our downlink's.
   void reportDownlinkTrouble() { downlinkTroubled_ = true; }
 
@@ -76,7 +78,7 @@ class Publisher {
   // The video's target follows what reaches the others, once a second.
   SendRateController rate_{0};
   unsigned rateTimer_ = 0;
-  double receiverLoss_ = 0;  // the worst a receiver told since the last adaptation
+  ReceiverReports receivers_;  // the worst a receiver told since the last adaptation
   bool downlinkTroubled_ = false;
   std::atomic<std::uint64_t> rateBytes_{0};  // video sent since the last adaptation
   std::int64_t rateCountedUs_ = 0;

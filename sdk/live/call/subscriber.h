@@ -48,6 +48,7 @@ class Subscriber {
   // The video packets that came, that were lost for good and that were asked for again since the
   // subscription began.
   JitterCounts videoCounts() { return jitter_.resentCounts(); }
+  double videoQueueMs() { return jitter_.resentQueueMs(); }
 
  private:
   static void OnPadAdded(GstElement* webrtc, GstPad* pad, gpointer self);

@@ -46,13 +46,13 @@ UplinkReports ReadUplinkReports(const GstStructure* stats) {
 SendRateController::SendRateController(int maxKbps)
     : min_(std::max(50, maxKbps / 5)), max_(std::max(maxKbps, 50)), target_(max_) {}
 
-int SendRateController::update(const UplinkReports& uplink, double receiverLoss, double sentKbps,
+int SendRateController::update(const UplinkReports& uplink, const ReceiverReports& receivers, double sentKbps,
                                bool downlinkTroubled) {
   double uplinkLoss = 0;
   std::int64_t expected = uplink.expected - previous_.expected, lost = uplink.lost - previous_.lost;
   // No new report, or a stream that began or ended since the last call: the uplink tells nothing now.
   if (expected > 0 && lost >= 0) uplinkLoss = std::min(static_cast<double>(lost) / static_cast<double>(expected), 1.0);
-  double loss = std::max(uplinkLoss, std::clamp(receiverLoss, 0.0, 1.0));
+  double loss = std::max(uplinkLoss, std::clamp(receivers.loss, 0.0, 1.0));
   previous_ = uplink;
 
   double queueMs = 0;
@@ -64,15 +64,18 @@ int SendRateController::update(const UplinkReports& uplink, double receiverLoss,
     queueMs = uplink.roundTripMs - *std::min_element(roundTrips_.begin(), roundTrips_.end());
   }
   bool queueFilling = queueMs > kQueueMs && !draining && (uplinkLoss > kOverflowLoss || !downlinkTroubled);
+  bool receiverQueueFilling = receivers.queueMs && *receivers.queueMs > kReceiverQueueMs &&
+                              *receivers.queueMs >= receiverQueueMs_ - kDrainingMs;
+  receiverQueueMs_ = receivers.queueMs.value_or(receiverQueueMs_);
 
   if (settling_ > 0) {
     --settling_;
-  } else if (loss > kCongestedLoss || queueFilling) {
+  } else if (loss > kCongestedLoss || queueFilling || receiverQueueFilling) {
     congestedAt_ = target_;
     target_ *= loss > kCongestedLoss ? 1 - loss / 2 : kQueueCut;
     if (sentKbps > 0) target_ = std::min(target_, kQueueCut * sentKbps * (1 - loss));
     settling_ = kSettleSeconds;
-  } else if (loss < kCleanLoss && queueMs < kQueueMs / 2) {
+  } else if (loss < kCleanLoss && queueMs < kQueueMs / 2 && receiverQueueMs_ < kReceiverQueueMs / 2) {
     bool near = target_ > (1 - kNear) * congestedAt_ && target_ < (1 + kNear) * congestedAt_;
     target_ = near ? target_ + kNearClimb * max_ : target_ * kClimb;
   }

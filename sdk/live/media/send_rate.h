@@ -1,6 +1,7 @@
 // How fast the publisher sends video: the encoder's target, set from what reaches the other end. The
 // server's reports on what it received from us tell the loss and the round trip of the uplink; the
-// receivers tell their own loss in their state messages (the server passes none of their reports on).
+// receivers tell their own loss and queue in their state messages (the server passes none of their
+// reports on).
 // Congestion shows as a round trip that grows while a queue fills on the way, and loss when it
 // overflows; random loss of a few per cent is repaired by resends and needs no slower stream. A queue
 // on the way back (a full downlink) lengthens the round trip too; it shows first in what we receive
@@ -11,6 +12,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 
 namespace quelvo::live {
 
@@ -22,6 +24,14 @@ struct UplinkReports {
 
 // Reads those from webrtcbin's statistics.
 UplinkReports ReadUplinkReports(const GstStructure* stats);
+
+// What the receivers told in their state messages since the last update, the worst of them: the share
+// of our video lost (0 to 1), and how long it waited in queues on the way in their last second
+// (nothing when no state came in: states and updates both come about once a second, not in step).
+struct ReceiverReports {
+  double loss = 0;
+  std::optional<double> queueMs;
+};
 
 // Decides the video target once a second.
 class SendRateController {
@@ -38,16 +48,18 @@ class SendRateController {
   // A queue that shrinks (the round trip fell by over kDrainingMs since the last report) is one the
   // rate already drains: cutting again would undershoot the link.
   static constexpr double kQueueMs = 80, kQueueCut = 0.85, kOverflowLoss = 0.005, kDrainingMs = 20;
+  // A receiver's queue above kReceiverQueueMs that is not draining is a full link on the way to it:
+  // the same cut. It is the lowest delay of a second's packets, so jitter does not show in it.
+  static constexpr double kReceiverQueueMs = 40;
   static constexpr std::size_t kRoundTripWindow = 60;
   // A cut is given this long to show in the reports before the rate moves again.
   static constexpr int kSettleSeconds = 2;
 
   explicit SendRateController(int maxKbps);
-  // One second's figures: the uplink's reports so far, the worst loss (0 to 1) a receiver told since
-  // the last call, the video rate sent in that second, and whether the video we receive had packets
-  // asked for again or lost in it. Returns the target: on congestion no more than kQueueCut of what
-  // got through.
-  int update(const UplinkReports& uplink, double receiverLoss, double sentKbps, bool downlinkTroubled);
+  // One second's figures: the uplink's reports so far, what the receivers told since the last call,
+  // the video rate sent in that second, and whether the video we receive had packets asked for again
+  // or lost in it. Returns the target: on congestion no more than kQueueCut of what got through.
+  int update(const UplinkReports& uplink, const ReceiverReports& receivers, double sentKbps, bool downlinkTroubled);
   int targetKbps() const { return static_cast<int>(target_); }
   int minKbps() const { return static_cast<int>(min_); }
 
@@ -55,6 +67,7 @@ class SendRateController {
   double min_, max_, target_;
   UplinkReports previous_;
   std::deque<double> roundTrips_;
+  double receiverQueueMs_ = 0;  // the worst as last told
   int settling_ = 0;
   double congestedAt_ = 0;  // the rate when the link was last found full
 };
