@@ -1,8 +1,8 @@
 // A user's state as its engine sends it to the others about once a second, as a binary message on its
 // data channel: its mutes, the users whose data it receives, how much of their video it lost and how
-// long that waited on the way. The
-// format is written down in docs/channels.md ("The state message"): a prefix that names it, a version,
-// then fixed fields, so that any client can recognise, read or ignore it.
+// long that waited on the way. The format is written down in docs/channels.md ("The state message"):
+// a prefix that names it, a version, then fixed fields, so that any client can recognise, read or
+// ignore it.
 #pragma once
 
 #include <cstdint>
