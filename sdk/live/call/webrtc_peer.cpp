@@ -37,7 +37,8 @@ bool RestrictIce(GstElement* webrtc, const std::string& address) {
 }
 
 // A promise whose reply is handed to the control thread.
-// It may come after the peer has gone: it holds a witness of the peer's liveness, not the peer.
+// It may come after the peer has gone: it holds a witness of the peer's liveness, not the peer. A
+// webrtcbin that closes may drop a promise unreplied: the reply's state goes with the promise then.
 struct PromiseReply {
   ControlLoop& loop;
   Liveness::Witness alive;
@@ -45,7 +46,7 @@ struct PromiseReply {
 };
 
 void OnPromise(GstPromise* promise, gpointer data) {
-  std::unique_ptr<PromiseReply> reply(static_cast<PromiseReply*>(data));
+  auto* reply = static_cast<PromiseReply*>(data);
   util::NoThrow("a WebRTC reply", [&] {
     const GstStructure* answer =
         gst_promise_wait(promise) == GST_PROMISE_RESULT_REPLIED ? gst_promise_get_reply(promise) : nullptr;
@@ -57,12 +58,12 @@ void OnPromise(GstPromise* promise, gpointer data) {
       if (alive.alive()) done(copy.get());
     });
   });
-  gst_promise_unref(promise);
 }
 
+// The caller's reference: released once the promise has been handed to webrtcbin.
 GstPromise* Promise(ControlLoop& loop, const Liveness& liveness, std::function<void(const GstStructure*)> done) {
   return gst_promise_new_with_change_func(OnPromise, new PromiseReply{loop, liveness.witness(), std::move(done)},
-                                          nullptr);
+                                          [](gpointer data) { delete static_cast<PromiseReply*>(data); });
 }
 
 }  // namespace
@@ -236,20 +237,19 @@ void WebRtcPeer::OnGatheringState(GObject* webrtc, GParamSpec*, gpointer data) {
 }
 
 void WebRtcPeer::describe(const char* signal, const char* member, SdpHandler done) {
-  GstElement* webrtc = webrtc_;
-  g_signal_emit_by_name(
-      webrtc, signal, nullptr, Promise(loop_, liveness_, [this, member, done](const GstStructure* reply) {
-        GstWebRTCSessionDescription* description = nullptr;
-        if (reply) gst_structure_get(reply, member, GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &description, nullptr);
-        if (!description) {
-          log_.write("%s: no %s could be made", name_.c_str(), member);
-          return done("");
-        }
-        g_signal_emit_by_name(webrtc_, "set-local-description", description, nullptr);
-        g_autofree gchar* text = gst_sdp_message_as_text(description->sdp);
-        gst_webrtc_session_description_free(description);
-        done(text);
-      }));
+  g_autoptr(GstPromise) promise = Promise(loop_, liveness_, [this, member, done](const GstStructure* reply) {
+    GstWebRTCSessionDescription* description = nullptr;
+    if (reply) gst_structure_get(reply, member, GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &description, nullptr);
+    if (!description) {
+      log_.write("%s: no %s could be made", name_.c_str(), member);
+      return done("");
+    }
+    g_signal_emit_by_name(webrtc_, "set-local-description", description, nullptr);
+    g_autofree gchar* text = gst_sdp_message_as_text(description->sdp);
+    gst_webrtc_session_description_free(description);
+    done(text);
+  });
+  g_signal_emit_by_name(webrtc_, signal, nullptr, promise);
 }
 
 void WebRtcPeer::createOffer(SdpHandler done) { describe("create-offer", "offer", std::move(done)); }
@@ -264,17 +264,18 @@ void WebRtcPeer::setRemote(const char* type, const std::string& sdp, std::functi
   }
   GstWebRTCSDPType sdpType = std::string(type) == "offer" ? GST_WEBRTC_SDP_TYPE_OFFER : GST_WEBRTC_SDP_TYPE_ANSWER;
   GstWebRTCSessionDescription* description = gst_webrtc_session_description_new(sdpType, message);
-  g_signal_emit_by_name(webrtc_, "set-remote-description", description,
-                        Promise(loop_, liveness_, [done](const GstStructure* reply) {
-                          // webrtcbin replies with an "error" field when the description was refused.
-                          done(!reply || !gst_structure_has_field(reply, "error"));
-                        }));
+  g_autoptr(GstPromise) promise = Promise(loop_, liveness_, [done](const GstStructure* reply) {
+    // webrtcbin replies with an "error" field when the description was refused.
+    done(!reply || !gst_structure_has_field(reply, "error"));
+  });
+  g_signal_emit_by_name(webrtc_, "set-remote-description", description, promise);
   gst_webrtc_session_description_free(description);
 }
 
 void WebRtcPeer::getStats(std::function<void(const GstStructure*)> done) {
   if (!webrtc_) return;
-  g_signal_emit_by_name(webrtc_, "get-stats", nullptr, Promise(loop_, liveness_, std::move(done)));
+  g_autoptr(GstPromise) promise = Promise(loop_, liveness_, std::move(done));
+  g_signal_emit_by_name(webrtc_, "get-stats", nullptr, promise);
 }
 
 void WebRtcPeer::addRemoteCandidate(unsigned mline, const std::string& candidate) {
