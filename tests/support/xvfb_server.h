@@ -50,8 +50,10 @@ class XvfbServer : public testing::Environment {
       close(displayPipe[0]);
       std::string fd = std::to_string(displayPipe[1]);
       std::string display = std::string(":") + std::to_string(displayNumber);
+      // -noreset: by default the server resets when its last client leaves, as the check below does,
+      // and refuses the next connection while it resets.
       execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-             "tcp", static_cast<char*>(nullptr));
+             "tcp", "-noreset", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(displayPipe[1]);
