@@ -151,19 +151,26 @@ TEST_F(EchoTest, TheFarUsersVoiceComesBackCancelledAndTheNearVoiceStaysWhileBoth
   }
   EXPECT_GE(attenuation, 20) << "the echo came back too loud\n" << near.log();
 
-  // Both talk at once: the near voice (a tone) must come through about as loud as when it talks alone.
+  // Both talk at once, then the near voice alone, then both again: the near voice (a tone) must come
+  // through about as loud while both talk as alone. The gain control moves for seconds after each
+  // change: every level waits 2 s, then takes 4 s, and the two talks bracket the one alone.
+  auto nearLevel = [&] {
+    backAtFar.take();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    backAtFar.take();
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    return backAtFar.take().voice;
+  };
   Voice nearVoice("audiotestsrc is-live=true freq=440 volume=0.1", "near_room");
   ASSERT_TRUE(nearVoice.ok());
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  backAtFar.take();
-  std::this_thread::sleep_for(std::chrono::seconds(3));
-  double together = backAtFar.take().voice;
+  double before = nearLevel();
   farVoice.reset();
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  backAtFar.take();
-  std::this_thread::sleep_for(std::chrono::seconds(3));
-  double alone = backAtFar.take().voice;
-  std::printf("echo: near voice %.1f dB alone, %.1f dB while both talk\n", alone, together);
+  double alone = nearLevel();
+  farVoice.emplace("audiotestsrc is-live=true wave=pink-noise volume=0.3", "far_voice");
+  ASSERT_TRUE(farVoice->ok());
+  double after = nearLevel();
+  double together = (before + after) / 2;
+  std::printf("echo: near voice %.1f dB alone, %.1f and %.1f dB while both talk\n", alone, before, after);
   EXPECT_GT(alone, -40) << "the near voice never reached the far user";
   EXPECT_LE(alone - together, 6) << "the near voice lost more than 6 dB while both talked";
 }
