@@ -26,11 +26,8 @@ void QueueDelay::arrived(std::int64_t arrivalUs, std::uint32_t rtpTime) {
 double QueueDelay::takeSecond() {
   std::lock_guard lock(mutex_);
   if (!secondLowestUs_) return 0;
-  lowestOfSeconds_.push_back(*secondLowestUs_);
-  if (lowestOfSeconds_.size() > kWindowSeconds) lowestOfSeconds_.pop_front();
-  double queueMs =
-      static_cast<double>(*secondLowestUs_ - *std::min_element(lowestOfSeconds_.begin(), lowestOfSeconds_.end())) /
-      1000;
+  lowestOfSeconds_.add(*secondLowestUs_);
+  double queueMs = static_cast<double>(*secondLowestUs_ - lowestOfSeconds_.lowest()) / 1000;
   secondLowestUs_.reset();
   return queueMs;
 }

@@ -8,10 +8,11 @@
 #include <gst/gst.h>
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
+
+#include "live/media/recent_lowest.h"
 
 namespace quelvo::live {
 
@@ -36,7 +37,7 @@ class QueueDelay {
   std::int64_t rtpTicks_ = 0;  // the RTP time, unwrapped
   std::int64_t lastTransitUs_ = 0;
   std::optional<std::int64_t> secondLowestUs_;
-  std::deque<std::int64_t> lowestOfSeconds_;
+  RecentLowest<std::int64_t> lowestOfSeconds_{kWindowSeconds};
 };
 
 // Feeds what reaches pad (RTP packets, one by one or in lists) to delay, which outlives the probe.

@@ -6,6 +6,12 @@
 #include <algorithm>
 
 namespace quelvo::live {
+namespace {
+
+// A queue that shrank by over kDrainingMs since the last second is one the rate already drains.
+bool Draining(double nowMs, double beforeMs) { return nowMs < beforeMs - SendRateController::kDrainingMs; }
+
+}  // namespace
 
 UplinkReports ReadUplinkReports(const GstStructure* stats) {
   UplinkReports reports;
@@ -58,14 +64,13 @@ int SendRateController::update(const UplinkReports& uplink, const ReceiverReport
   double queueMs = 0;
   bool draining = false;
   if (uplink.roundTripMs > 0) {
-    draining = !roundTrips_.empty() && uplink.roundTripMs < roundTrips_.back() - kDrainingMs;
-    roundTrips_.push_back(uplink.roundTripMs);
-    if (roundTrips_.size() > kRoundTripWindow) roundTrips_.pop_front();
-    queueMs = uplink.roundTripMs - *std::min_element(roundTrips_.begin(), roundTrips_.end());
+    draining = !roundTrips_.empty() && Draining(uplink.roundTripMs, roundTrips_.latest());
+    roundTrips_.add(uplink.roundTripMs);
+    queueMs = uplink.roundTripMs - roundTrips_.lowest();
   }
   bool queueFilling = queueMs > kQueueMs && !draining && (uplinkLoss > kOverflowLoss || !downlinkTroubled);
-  bool receiverQueueFilling = receivers.queueMs && *receivers.queueMs > kReceiverQueueMs &&
-                              *receivers.queueMs >= receiverQueueMs_ - kDrainingMs;
+  bool receiverQueueFilling =
+      receivers.queueMs && *receivers.queueMs > kReceiverQueueMs && !Draining(*receivers.queueMs, receiverQueueMs_);
   receiverQueueMs_ = receivers.queueMs.value_or(receiverQueueMs_);
 
   if (settling_ > 0) {

@@ -11,8 +11,9 @@
 #include <gst/gst.h>
 
 #include <cstdint>
-#include <deque>
 #include <optional>
+
+#include "live/media/recent_lowest.h"
 
 namespace quelvo::live {
 
@@ -66,7 +67,7 @@ class SendRateController {
  private:
   double min_, max_, target_;
   UplinkReports previous_;
-  std::deque<double> roundTrips_;
+  RecentLowest<double> roundTrips_{kRoundTripWindow};
   double receiverQueueMs_ = 0;  // the worst as last told
   int settling_ = 0;
   double congestedAt_ = 0;  // the rate when the link was last found full
