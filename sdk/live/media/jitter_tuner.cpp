@@ -113,8 +113,7 @@ void JitterTuner::OnNewJitterBuffer(GstElement*, GstElement* buffer, guint, guin
     bool resent = self->resent_.count(ssrc) > 0;
     g_object_set(buffer, "do-retransmission", resent, nullptr);
     Tuned tuned{GST_ELEMENT(gst_object_ref(buffer)), LatencyController(resent), nullptr};
-    g_autoptr(GstPad) input = gst_element_get_static_pad(buffer, "sink");
-    if (resent && input) {
+    if (g_autoptr(GstPad) input = resent ? gst_element_get_static_pad(buffer, "sink") : nullptr) {
       tuned.queue = std::make_shared<QueueDelay>();
       tuned.probe = WatchQueueDelay(input, tuned.queue);
     }
