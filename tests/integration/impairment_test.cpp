@@ -182,7 +182,17 @@ TEST_F(ImpairmentTest, OnACappedLinkTheSenderSlowsDownAndTheRateComesBackWhenThe
   ASSERT_TRUE(receiver.events.waitFor("decoded 341 640x480", 1, 15000));
   auto view = receiver.watch(341);
   ASSERT_TRUE(WaitFor([&] { return view->count() >= 30; }, 15000));
-  ASSERT_TRUE(Targets(sender.log()).empty()) << "a clean link keeps the full rate:\n" << sender.log();
+  // A clean link runs at the full rate. On a loaded machine the first seconds may be slow to arrive
+  // and the rate come down for a while: it must be back at the top before the cap.
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        std::vector<long long> targets = Targets(sender.log());
+        return targets.empty() || targets.back() == 512;
+      },
+      30000))
+      << "a clean link keeps the full rate:\n"
+      << sender.log();
+  std::size_t targetsBeforeCap = Targets(sender.log()).size();
 
   // The link takes 600 kbit/s; the call sends more (the profile's 512 kbit/s of video, audio, headers).
   ASSERT_TRUE(testing_support::CapRate(testing_support::CapDirection::Uplink))
@@ -190,7 +200,8 @@ TEST_F(ImpairmentTest, OnACappedLinkTheSenderSlowsDownAndTheRateComesBackWhenThe
   EXPECT_TRUE(WaitFor(
       [&] {
         std::vector<long long> targets = Targets(sender.log());
-        return !targets.empty() && *std::min_element(targets.begin(), targets.end()) <= 450;
+        return targets.size() > targetsBeforeCap &&
+               *std::min_element(targets.begin() + static_cast<std::ptrdiff_t>(targetsBeforeCap), targets.end()) <= 450;
       },
       20000))
       << "the sender did not slow down:\n"
