@@ -1,7 +1,7 @@
 // Spike: one subscription for every remote user. Janus 1.1's VideoRoom lets one subscriber handle
 // add feeds ("subscribe") and drop them ("unsubscribe"); each change comes as a new offer that the
 // receiving webrtcbin must take as a renegotiation (new media lines, or lines closed with port 0).
-// Three engines publish; the spike subscribes to the first, then, round after round, adds the next and
+// Four engines publish; the spike subscribes to the first, then, round after round, adds the next and
 // drops the oldest, and checks after each round that every subscribed feed's video flows and that a
 // dropped one stops. Prints how many rounds worked. Runs inside a private network namespace:
 //   server/netns build/bench/multistream_spike [rounds]
@@ -36,6 +36,7 @@ using live::JsonPtr;
 
 // Video buffers that reached each receiving pad's sink, by the pad's transceiver mid.
 struct Flow {
+  std::atomic<bool> offerPending{false};  // a change is asked for and its offer not yet applied
   std::mutex mutex;
   std::map<std::string, long> buffers;
   long count(const std::string& mid) {
@@ -78,7 +79,7 @@ void OnPadAdded(GstElement* webrtc, GstPad* pad, gpointer data) {
       new PadContext{flow, name}, [](gpointer context) { delete static_cast<PadContext*>(context); });
   gst_object_unref(input);
   gst_object_unref(pipeline);
-  std::printf("  new pad for mid %s\n", name.c_str());
+  std::printf("  new pad for mid %s%s\n", name.c_str(), flow->offerPending ? " (before the offer was applied)" : "");
 }
 
 // The mid of each subscribed feed's video, from the event that carries the offer.
@@ -102,6 +103,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   int rounds = argc > 1 ? std::atoi(argv[1]) : 10;
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // long runs are watched as they go
   bench::LocalServer server;
   if (!server.start()) return 1;
   setenv("QUELVO_SERVER", server.url().c_str(), 1);
@@ -142,6 +144,7 @@ int main(int argc, char** argv) {
   auto answerOffer = [&](JsonObject* jsep, std::promise<bool>& done) {
     std::string offer = live::JsonString(jsep, "sdp");
     peer.setRemote("offer", offer, [&](bool ok) {
+      flow.offerPending = false;
       if (!ok) return done.set_value(false);
       peer.createAnswer([&](const std::string& answer) {
         if (answer.empty()) return done.set_value(false);
@@ -159,6 +162,7 @@ int main(int argc, char** argv) {
   // A request that changes the subscription; its event carries the new offer.
   auto change = [&](const char* request, const std::string& feed) {
     return onLoop([&](std::promise<bool>& done) {
+      flow.offerPending = true;
       JsonPtr body = live::NewJson();
       json_object_set_string_member(body.get(), "request", request);
       JsonArray* streams = json_array_new();
