@@ -35,7 +35,9 @@ bool Publisher::start(const Settings& settings, AudioTap recorded, WebRtcPeer::C
   // second (the default six let the encoder overshoot a cut for seconds). The microphone's sound
   // loses the echo of what the speaker plays, its noise and its swings in level; the canceller finds
   // the echo's delay itself (the reference comes from another pipeline, the sound server's). Opus
-  // adds redundancy for the packet before, so that a lost one can be rebuilt.
+  // adds redundancy for the packet before, so that a lost one can be rebuilt; that redundancy takes
+  // its speech coder, three times the work of its music one, so the coder searches at half depth
+  // (complexity 5: 1.4 % of a core instead of 2.3 %).
   std::string description =
       "webrtcbin name=webrtc bundle-policy=max-bundle "
       "appsrc name=video is-live=true format=time do-timestamp=true "
@@ -47,7 +49,7 @@ bool Publisher::start(const Settings& settings, AudioTap recorded, WebRtcPeer::C
       "audioconvert name=capture ! audioresample ! " +
       std::string(kVoiceCaps) + " ! webrtcdsp probe=" + echo_.probeName() +
       " delay-agnostic=true extended-filter=true "
-      "! volume name=gain ! valve name=mute ! opusenc inband-fec=true packet-loss-percentage=10 "
+      "! volume name=gain ! valve name=mute ! opusenc inband-fec=true packet-loss-percentage=10 complexity=5 "
       "! rtpopuspay pt=111 "
       "! application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000,useinbandfec=(string)1 "
       "! webrtc.";
