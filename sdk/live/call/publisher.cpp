@@ -36,8 +36,8 @@ bool Publisher::start(const Settings& settings, AudioTap recorded, WebRtcPeer::C
   // loses the echo of what the speaker plays, its noise and its swings in level; the canceller finds
   // the echo's delay itself (the reference comes from another pipeline, the sound server's). Opus
   // adds redundancy for the packet before, so that a lost one can be rebuilt; that redundancy takes
-  // its speech coder, three times the work of its music one, so the coder searches at half depth
-  // (complexity 5: 1.4 % of a core instead of 2.3 %).
+  // its speech coder, three times the work of its music one, so the coder runs at complexity 5 of 10
+  // (1.4 % of a core instead of 2.3 %).
   std::string description =
       "webrtcbin name=webrtc bundle-policy=max-bundle "
       "appsrc name=video is-live=true format=time do-timestamp=true "
