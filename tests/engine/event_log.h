@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "quelvo/rtc_events.h"
+#include "support/wait_bound.h"
 
 namespace testing_support {
 
@@ -21,7 +22,8 @@ class EventLog : public quelvo::rtc::IRtcEngineEventHandler {
   // Waits until a line starting with prefix has been noted (count times); false after timeoutMs.
   bool waitFor(const std::string& prefix, int count = 1, int timeoutMs = 5000) const {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return countLocked(prefix) >= count; });
+    return changed_.wait_for(lock, std::chrono::milliseconds(WaitBoundMs(timeoutMs)),
+                             [&] { return countLocked(prefix) >= count; });
   }
   int count(const std::string& prefix) const {
     std::lock_guard lock(mutex_);

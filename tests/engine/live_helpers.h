@@ -8,6 +8,7 @@
 
 #include "quelvo/rtc_engine.h"
 #include "quelvo/video_sink.h"
+#include "support/wait_bound.h"
 
 namespace testing_support {
 
@@ -34,7 +35,7 @@ struct Release {
 };
 
 inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000) {
-  for (int waited = 0; waited < timeoutMs; waited += 10) {
+  for (int waited = 0; waited < WaitBoundMs(timeoutMs); waited += 10) {
     if (condition()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

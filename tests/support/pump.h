@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <functional>
 
+#include "support/wait_bound.h"
+
 namespace testing_support {
 
 // Handles every event posted so far.
@@ -18,7 +20,7 @@ inline bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = 50
   QElapsedTimer timer;
   timer.start();
   while (!condition()) {
-    if (timer.elapsed() > timeoutMs) return false;
+    if (timer.elapsed() > WaitBoundMs(timeoutMs)) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   }
   return true;
