@@ -56,10 +56,12 @@ TEST(LatencyControllerTest, TheLatencyMakesRoomForWhatTheLinkDoes) {
   }
 }
 
-TEST(LatencyControllerTest, ABufferThatAsksForNoResendsMakesRoomOnlyForJitter) {
+TEST(LatencyControllerTest, TheSoundsBufferStartsAtOnePacketAndMakesRoomOnlyForJitter) {
   LatencyController audio(false);
-  EXPECT_EQ(audio.update({100, 10, 0, 0, 0}), LatencyController::kMinMs);
-  EXPECT_EQ(audio.update({200, 20, 0, 10, 0}), LatencyController::kMinMs + 30);
+  EXPECT_EQ(audio.latencyMs(), 20) << "before any count";
+  EXPECT_EQ(audio.update({100, 10, 0, 0, 0}), 20) << "losses make no room: nothing is resent";
+  EXPECT_EQ(audio.update({200, 20, 0, 10, 0}), 20 + 30);
+  EXPECT_EQ(LatencyController().latencyMs(), LatencyController::kMinMs) << "the video's floor";
 }
 
 TEST(LatencyControllerTest, AfterTheLastLossTheRoomIsKeptForAWhileThenGivenBackSlowly) {

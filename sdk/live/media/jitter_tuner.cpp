@@ -41,14 +41,14 @@ int LatencyController::update(const JitterCounts& counts, double queueMs) {
     ++secondsSinceLoss_;
   }
 
-  double needed = kMinMs + 3 * counts.jitterMs;
+  double needed = floorMs() + 3 * counts.jitterMs;
   if (resending() && secondsSinceLoss_ < kLossMemorySeconds) {
     double rtt = counts.retransmissionRttMs > 0 ? counts.retransmissionRttMs : kAssumedRttMs;
     // Each request waits for the next report, then the sender needs a moment to resend.
     int rounds = lossRate_ > kHeavyLoss ? 2 : 1;
     needed += rounds * (rtt + kReportIntervalMs + kResendMarginMs);
   }
-  int target = std::clamp(static_cast<int>(needed), kMinMs, kMaxMs);
+  int target = std::clamp(static_cast<int>(needed), floorMs(), kMaxMs);
   // The room for resends goes at once when they stop: nothing would come to fill a gap.
   bool atOnce = target >= latencyMs_ || (linkFull_ && !wasFull);
   latencyMs_ = atOnce ? target : std::max(target, latencyMs_ - kShrinkMsPerSecond);
@@ -113,6 +113,7 @@ void JitterTuner::OnNewJitterBuffer(GstElement*, GstElement* buffer, guint, guin
     bool resent = self->resent_.count(ssrc) > 0;
     g_object_set(buffer, "do-retransmission", resent, nullptr);
     Tuned tuned{GST_ELEMENT(gst_object_ref(buffer)), LatencyController(resent), nullptr};
+    g_object_set(buffer, "latency", static_cast<guint>(tuned.controller.latencyMs()), nullptr);
     if (g_autoptr(GstPad) input = resent ? gst_element_get_static_pad(buffer, "sink") : nullptr) {
       tuned.queue = std::make_shared<QueueDelay>();
       tuned.probe = WatchQueueDelay(input, tuned.queue);

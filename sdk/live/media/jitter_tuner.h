@@ -30,6 +30,9 @@ struct JitterCounts {
 class LatencyController {
  public:
   static constexpr int kMinMs = 40, kMaxMs = 400;
+  // A sound packet comes alone and lasts 20 ms: its buffer needs no room for a picture's burst of
+  // packets, and every millisecond it holds the sound holds the picture too (they play in step).
+  static constexpr int kSoundMinMs = 20;
   // How long the room for retransmissions is kept after the last loss.
   static constexpr int kLossMemorySeconds = 10;
   // How fast the latency comes down again when the link has calmed (it goes up at once).
@@ -44,7 +47,7 @@ class LatencyController {
   static constexpr double kFullQueueMs = 80;
 
   // resends: whether this buffer asks for lost packets (audio is not resent: its losses need no room).
-  explicit LatencyController(bool resends = true) : resends_(resends) {}
+  explicit LatencyController(bool resends = true) : resends_(resends), latencyMs_(floorMs()) {}
   // The counts one second after the previous call, and the queue the stream's packets waited in in
   // that second (ms); returns the latency to use.
   int update(const JitterCounts& counts, double queueMs = 0);
@@ -52,6 +55,8 @@ class LatencyController {
   bool resends() const { return resends_; }
   // Whether lost packets are to be asked for now.
   bool resending() const { return resends_ && !linkFull_; }
+  // The least latency: a picture's floor for the video, which is resent, a packet's for the sound.
+  int floorMs() const { return resends_ ? kMinMs : kSoundMinMs; }
 
  private:
   bool resends_;
@@ -59,7 +64,7 @@ class LatencyController {
   JitterCounts previous_;
   int secondsSinceLoss_ = kLossMemorySeconds;
   double lossRate_ = 0;  // of the last lossy second
-  int latencyMs_ = kMinMs;
+  int latencyMs_;
 };
 
 // Makes each of the webrtcbin's sessions send its reports every kReportIntervalMs at most, from its
