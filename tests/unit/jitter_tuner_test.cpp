@@ -49,6 +49,8 @@ TEST(LatencyControllerTest, TheLatencyMakesRoomForWhatTheLinkDoes) {
       {"a loss with a measured round trip", 1, 0, 50, 40 + Resend(50)},
       {"heavy loss: room for a second retransmission", 10, 0, 50, 40 + 2 * Resend(50)},
       {"never beyond the ceiling", 0, 500, 0, LatencyController::kMaxMs},
+      {"a whole step: 55 ms needed", 0, 5, 0, 60},
+      {"a round trip off the steps", 1, 0, 33, 40 + 160},
   };
   for (const Case& c : cases) {
     Link link;
@@ -68,8 +70,8 @@ TEST(LatencyControllerTest, AfterTheLastLossTheRoomIsKeptForAWhileThenGivenBackS
   Link link;
   int raised = link.second(100, 10, 0, 50);
   EXPECT_EQ(raised, 40 + 2 * Resend(50));
-  for (int i = 1; i < LatencyController::kLossMemorySeconds; ++i)
-    EXPECT_EQ(link.second(100, 0, 0, 50), raised) << "still held " << i << " s after the loss";
+  int held = LatencyController::kLossMemorySeconds + LatencyController::kSettleSeconds - 1;
+  for (int i = 1; i < held; ++i) EXPECT_EQ(link.second(100, 0, 0, 50), raised) << "still held " << i << " s after the loss";
   int previous = raised;
   while (previous > LatencyController::kMinMs) {
     int now = link.second(100, 0, 0, 50);
@@ -91,15 +93,32 @@ TEST(LatencyControllerTest, AFullLinkGetsNoResendsAndNoRoomForThem) {
   ASSERT_GT(link.second(100, 10, 0, 50), LatencyController::kMinMs);
   EXPECT_TRUE(link.controller.resending());
   // Packets wait 200 ms on the way and overflow: the room goes at once, only the jitter's is left.
-  EXPECT_EQ(link.second(100, 10, 5, 300, 200), LatencyController::kMinMs + 15);
+  EXPECT_EQ(link.second(100, 10, 5, 300, 200), LatencyController::kMinMs + 20);
   EXPECT_FALSE(link.controller.resending());
-  EXPECT_EQ(link.second(100, 10, 5, 300, 200), LatencyController::kMinMs + 15);
+  EXPECT_EQ(link.second(100, 10, 5, 300, 200), LatencyController::kMinMs + 20);
   // Drained: lost packets are asked for again, with room for them.
   EXPECT_EQ(link.second(100, 10, 0, 50, 10), 40 + 2 * Resend(50));
   EXPECT_TRUE(link.controller.resending());
   LatencyController audio(false);
   audio.update({100, 0, 0, 0, 0}, 0);
   EXPECT_FALSE(audio.resending()) << "a buffer that never asks does not start to";
+}
+
+TEST(LatencyControllerTest, AWobblingJitterLeavesTheLatencyAlone) {
+  // The sound's buffer needs 20 ms and three times the jitter: 29 to 31 ms here, about a step.
+  const double jitters[] = {3.6, 3.0, 2.9, 3.4, 3.1, 3.7, 3.0, 3.35, 2.95, 3.5};
+  LatencyController audio(false);
+  int changes = 0, latency = audio.latencyMs();
+  for (int second = 0; second < 60; ++second) {
+    int now = audio.update({100ULL * (second + 1), 0, 0, jitters[second % 10], 0});
+    changes += now != latency;
+    latency = now;
+  }
+  EXPECT_EQ(latency, 40);
+  EXPECT_EQ(changes, 1) << "up once, to the step above what the jitter needed";
+  for (int second = 0; second < LatencyController::kSettleSeconds - 1; ++second)
+    EXPECT_EQ(audio.update({10'000, 0, 0, 0, 0}), 40) << "a calm second or two changes nothing";
+  EXPECT_EQ(audio.update({10'000, 0, 0, 0, 0}), 20) << "settled calm: down by its pace";
 }
 
 TEST(LatencyControllerTest, CountsThatStartAgainAreNoLoss) {

@@ -1,6 +1,7 @@
 #include "live/media/jitter_tuner.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "quelvo/no_throw.h"
@@ -48,10 +49,14 @@ int LatencyController::update(const JitterCounts& counts, double queueMs) {
     int rounds = lossRate_ > kHeavyLoss ? 2 : 1;
     needed += rounds * (rtt + kReportIntervalMs + kResendMarginMs);
   }
-  int target = std::clamp(static_cast<int>(needed), floorMs(), kMaxMs);
+  int steps = static_cast<int>(std::ceil(needed / kStepMs));
+  int target = std::clamp(steps * kStepMs, floorMs(), kMaxMs);
+  secondsBelow_ = target < latencyMs_ ? secondsBelow_ + 1 : 0;
   // The room for resends goes at once when they stop: nothing would come to fill a gap.
-  bool atOnce = target >= latencyMs_ || (linkFull_ && !wasFull);
-  latencyMs_ = atOnce ? target : std::max(target, latencyMs_ - kShrinkMsPerSecond);
+  if (target >= latencyMs_ || (linkFull_ && !wasFull))
+    latencyMs_ = target;
+  else if (secondsBelow_ >= kSettleSeconds)
+    latencyMs_ = std::max(target, latencyMs_ - kShrinkMsPerSecond);
   return latencyMs_;
 }
 

@@ -37,6 +37,10 @@ class LatencyController {
   static constexpr int kLossMemorySeconds = 10;
   // How fast the latency comes down again when the link has calmed (it goes up at once).
   static constexpr int kShrinkMsPerSecond = 20;
+  // Every change of a buffer's latency makes the whole pipeline take its latency again, which can
+  // be heard: the latency moves in steps of kStepMs, and comes down only after its need has stayed
+  // lower for kSettleSeconds, so that a jitter wobbling by a millisecond changes nothing.
+  static constexpr int kStepMs = 10, kSettleSeconds = 3;
   // A resend takes a round trip (assumed short until one has been measured), the wait for the next
   // report that carries the request, and a margin for the sender.
   static constexpr int kAssumedRttMs = 20, kReportIntervalMs = 100, kResendMarginMs = 20;
@@ -64,6 +68,7 @@ class LatencyController {
   JitterCounts previous_;
   int secondsSinceLoss_ = kLossMemorySeconds;
   double lossRate_ = 0;  // of the last lossy second
+  int secondsBelow_ = 0;  // in a row in which less latency was needed than was set
   int latencyMs_;
 };
 
