@@ -212,12 +212,12 @@ void Subscriber::addBranch(GstPad* pad, bool video) {
   GstElement* pipeline = peer_.pipeline();
   // After a lost video packet the depayloader asks the sender for a key frame, so that the damage does
   // not last; lost audio is rebuilt from the next packet's redundancy where the sender added it, or
-  // concealed. Pictures are shown in step with the sound, 60 ms ahead of it (the eye forgives a
+  // concealed. Pictures are shown in step with the sound, 50 ms ahead of it (the eye forgives a
   // picture early far more than one late, and the call stays quick).
   const char* description = video ? "rtpvp8depay name=input request-keyframe=true ! vp8dec "
                                     "! videoconvert ! video/x-raw,format=I420 "
                                     "! appsink name=frames emit-signals=true max-buffers=1 drop=true sync=true "
-                                    "ts-offset=-60000000"
+                                    "ts-offset=-50000000"
                                   : "rtpopusdepay name=input ! opusdec name=decoder plc=true use-inband-fec=true "
                                     "! audioconvert ! audioresample ! "
                                     "audio/x-raw,format=S16LE,rate=48000,channels=2 "
