@@ -36,6 +36,14 @@ class Uplink {
   UplinkReports reports_;
 };
 
+// One second with a queue on the way: as the uplink's round trip shows it, and as a receiver tells it.
+const std::function<int(Uplink&, double)> kQueueSigns[] = {
+    [](Uplink& link, double queueMs) { return link.second(100, 0, 20 + queueMs); },
+    [](Uplink& link, double queueMs) {
+      return link.second(100, 0, 20, {0, queueMs});
+    },
+};
+
 TEST(SendRateTest, AClearLinkSendsAtTheFullRate) {
   Uplink link;
   for (int i = 0; i < 20; ++i) EXPECT_EQ(link.second(100), kMaxKbps) << i;
@@ -75,14 +83,7 @@ TEST(SendRateTest, EachSignOfAFullLinkCutsTheRateAndNothingElseDoes) {
 }
 
 TEST(SendRateTest, AQueueThatDrainsAfterACutIsNotCutAgain) {
-  // A queue as the uplink's round trip shows it, and as a receiver tells it.
-  const std::function<int(Uplink&, double)> queues[] = {
-      [](Uplink& link, double queueMs) { return link.second(100, 0, 20 + queueMs); },
-      [](Uplink& link, double queueMs) {
-        return link.second(100, 0, 20, {0, queueMs});
-      },
-  };
-  for (const auto& queued : queues) {
+  for (const auto& queued : kQueueSigns) {
     Uplink link;
     for (int i = 0; i < 5; ++i) queued(link, 0);
     int cut = queued(link, 200);
@@ -93,6 +94,19 @@ TEST(SendRateTest, AQueueThatDrainsAfterACutIsNotCutAgain) {
     EXPECT_EQ(queued(link, 100), cut);
     // A queue that stops shrinking while still long fills again.
     EXPECT_LT(queued(link, 100), cut);
+  }
+}
+
+TEST(SendRateTest, AfterAQueuesCutTheRateClimbsBackSlowly) {
+  for (const auto& queued : kQueueSigns) {
+    Uplink link;
+    for (int i = 0; i < 5; ++i) queued(link, 0);
+    int cut = queued(link, 200);
+    ASSERT_EQ(cut, 435);
+    for (int i = 0; i < SendRateController::kSettleSeconds; ++i) queued(link, 0);
+    // Near the rate that filled the link: a fiftieth of the top a second, not an eighth more.
+    EXPECT_EQ(queued(link, 0), cut + 10);
+    EXPECT_EQ(queued(link, 0), cut + 20);
   }
 }
 

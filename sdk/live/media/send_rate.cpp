@@ -81,7 +81,7 @@ int SendRateController::update(const UplinkReports& uplink, const ReceiverReport
     if (sentKbps > 0) target_ = std::min(target_, kQueueCut * sentKbps * (1 - loss));
     settling_ = kSettleSeconds;
   } else if (loss < kCleanLoss && queueMs < kQueueMs / 2 && receiverQueueMs_ < kReceiverQueueMs / 2) {
-    bool near = target_ > (1 - kNear) * congestedAt_ && target_ < (1 + kNear) * congestedAt_;
+    bool near = target_ > (1 - kNearBelow) * congestedAt_ && target_ < (1 + kNearAbove) * congestedAt_;
     target_ = near ? target_ + kNearClimb * max_ : target_ * kClimb;
   }
   target_ = std::clamp(target_, min_, max_);

@@ -40,9 +40,11 @@ class SendRateController {
   // Loss above this share means the link is full: the rate comes down by half the loss.
   static constexpr double kCongestedLoss = 0.10;
   // Below this share, and with no queue, the rate climbs: by kClimb a second far from the rate that
-  // last filled the link, and by kNearClimb of the highest rate a second near it (within kNear).
+  // last filled the link, and by kNearClimb of the highest rate a second near it: from kNearBelow
+  // under it, which takes in a queue's cut (a fast climb from there refilled the queue within
+  // seconds), to kNearAbove over it.
   static constexpr double kCleanLoss = 0.02;
-  static constexpr double kClimb = 1.12, kNearClimb = 0.02, kNear = 0.15;
+  static constexpr double kClimb = 1.12, kNearClimb = 0.02, kNearBelow = 0.2, kNearAbove = 0.1;
   // A round trip this much above the lowest of the last kRoundTripWindow seconds is a queue on the
   // uplink when what we receive arrives clean, or when the uplink loses above kOverflowLoss (the
   // queue overflows): the rate comes down to kQueueCut of what got through.
