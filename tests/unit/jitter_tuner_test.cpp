@@ -71,7 +71,8 @@ TEST(LatencyControllerTest, AfterTheLastLossTheRoomIsKeptForAWhileThenGivenBackS
   int raised = link.second(100, 10, 0, 50);
   EXPECT_EQ(raised, 40 + 2 * Resend(50));
   int held = LatencyController::kLossMemorySeconds + LatencyController::kSettleSeconds - 1;
-  for (int i = 1; i < held; ++i) EXPECT_EQ(link.second(100, 0, 0, 50), raised) << "still held " << i << " s after the loss";
+  for (int i = 1; i < held; ++i)
+    EXPECT_EQ(link.second(100, 0, 0, 50), raised) << "still held " << i << " s after the loss";
   int previous = raised;
   while (previous > LatencyController::kMinMs) {
     int now = link.second(100, 0, 0, 50);
@@ -96,9 +97,16 @@ TEST(LatencyControllerTest, AFullLinkGetsNoResendsAndNoRoomForThem) {
   EXPECT_EQ(link.second(100, 10, 5, 300, 200), LatencyController::kMinMs + 20);
   EXPECT_FALSE(link.controller.resending());
   EXPECT_EQ(link.second(100, 10, 5, 300, 200), LatencyController::kMinMs + 20);
-  // Drained: lost packets are asked for again, with room for them.
-  EXPECT_EQ(link.second(100, 10, 0, 50, 10), 40 + 2 * Resend(50));
+  // Drained: still full while the sender finds its rate again, then lost packets are asked for again,
+  // with room only for new losses, and a round trip without the queue's delay (the measured one, an
+  // average, still tells 300 ms).
+  for (int i = 1; i < LatencyController::kSettleSeconds; ++i) {
+    link.second(100, 0, 0, 300, 10);
+    EXPECT_FALSE(link.controller.resending()) << i << " s after draining";
+  }
+  EXPECT_EQ(link.second(100, 0, 0, 300, 10), LatencyController::kMinMs) << "no room for the full link's losses";
   EXPECT_TRUE(link.controller.resending());
+  EXPECT_EQ(link.second(100, 1, 0, 300, 10), 40 + Resend(50 + 10));
   LatencyController audio(false);
   audio.update({100, 0, 0, 0, 0}, 0);
   EXPECT_FALSE(audio.resending()) << "a buffer that never asks does not start to";
@@ -119,6 +127,20 @@ TEST(LatencyControllerTest, AWobblingJitterLeavesTheLatencyAlone) {
   for (int second = 0; second < LatencyController::kSettleSeconds - 1; ++second)
     EXPECT_EQ(audio.update({10'000, 0, 0, 0, 0}), 40) << "a calm second or two changes nothing";
   EXPECT_EQ(audio.update({10'000, 0, 0, 0, 0}), 20) << "settled calm: down by its pace";
+}
+
+TEST(LatencyControllerTest, ResendsThatNeverComeInTimeAreAFullLinkToo) {
+  // The second's shortest wait is short: the queue overflows only at its bursts, and the resends
+  // wait behind them.
+  LatencyController futile;
+  EXPECT_EQ(futile.update({60, 0, 10, 5, 50, 0}, 10), LatencyController::kMinMs + 20) << "no room for resends";
+  EXPECT_FALSE(futile.resending());
+  // Random loss on a link with room: most come in time, and a few asked prove nothing.
+  LatencyController repaired, few;
+  repaired.update({60, 0, 10, 0, 50, 8}, 10);
+  few.update({60, 0, LatencyController::kFutileResends - 1, 0, 50, 0}, 10);
+  EXPECT_TRUE(repaired.resending());
+  EXPECT_TRUE(few.resending());
 }
 
 TEST(LatencyControllerTest, CountsThatStartAgainAreNoLoss) {

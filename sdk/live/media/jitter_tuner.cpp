@@ -29,22 +29,33 @@ double Milliseconds(const GstStructure* stats, const char* field) {
 }  // namespace
 
 int LatencyController::update(const JitterCounts& counts, double queueMs) {
-  bool wasFull = linkFull_;
-  linkFull_ = queueMs > kFullQueueMs;
   std::uint64_t pushed = Since(counts.pushed, previous_.pushed);
-  std::uint64_t missed =
-      Since(counts.lost, previous_.lost) + Since(counts.retransmissionRequests, previous_.retransmissionRequests);
+  std::uint64_t asked = Since(counts.retransmissionRequests, previous_.retransmissionRequests);
+  std::uint64_t missed = Since(counts.lost, previous_.lost) + asked;
+  bool futile = asked >= kFutileResends && Since(counts.retransmissionsInTime, previous_.retransmissionsInTime) == 0;
   previous_ = counts;
-  if (missed > 0) {
+
+  bool wasFull = linkFull_;
+  bool overflowing = queueMs > kFullQueueMs || futile;
+  secondsShortQueue_ = !overflowing && queueMs < kFullQueueMs / 2 ? secondsShortQueue_ + 1 : 0;
+  if (overflowing)
+    linkFull_ = true;
+  else if (secondsShortQueue_ >= kSettleSeconds)
+    linkFull_ = false;
+  if (linkFull_) {
+    // A full link's losses are its overflow, and say nothing of the losses once it has drained.
+    secondsSinceLoss_ = kLossMemorySeconds;
+  } else if (missed > 0) {
     secondsSinceLoss_ = 0;
     lossRate_ = static_cast<double>(missed) / static_cast<double>(std::max<std::uint64_t>(pushed + missed, 1));
   } else if (secondsSinceLoss_ < kLossMemorySeconds) {
     ++secondsSinceLoss_;
   }
+  if (counts.retransmissionRttMs > 0) roundTrips_.add(counts.retransmissionRttMs);
 
   double needed = floorMs() + 3 * counts.jitterMs;
   if (resending() && secondsSinceLoss_ < kLossMemorySeconds) {
-    double rtt = counts.retransmissionRttMs > 0 ? counts.retransmissionRttMs : kAssumedRttMs;
+    double rtt = roundTrips_.empty() ? kAssumedRttMs : roundTrips_.lowest() + queueMs;
     // Each request waits for the next report, then the sender needs a moment to resend.
     int rounds = lossRate_ > kHeavyLoss ? 2 : 1;
     needed += rounds * (rtt + kReportIntervalMs + kResendMarginMs);
@@ -147,8 +158,9 @@ void JitterTuner::adjust() {
     g_autoptr(GstStructure) stats = nullptr;
     g_object_get(tuned.buffer, "stats", &stats, nullptr);
     if (!stats) continue;
-    JitterCounts counts{Count(stats, "num-pushed"), Count(stats, "num-lost"), Count(stats, "rtx-count"),
-                        Milliseconds(stats, "avg-jitter"), Milliseconds(stats, "rtx-rtt")};
+    JitterCounts counts{Count(stats, "num-pushed"),     Count(stats, "num-lost"),
+                        Count(stats, "rtx-count"),      Milliseconds(stats, "avg-jitter"),
+                        Milliseconds(stats, "rtx-rtt"), Count(stats, "rtx-success-count")};
     if (tuned.controller.resends()) {
       resentCounts_.pushed += counts.pushed;
       resentCounts_.lost += counts.lost;
@@ -168,8 +180,7 @@ void JitterTuner::adjust() {
       log_.write(
           "%s: video jitter buffer %d ms (jitter %.1f ms; %llu resends asked, %llu came in time, %llu packets lost)",
           name_.c_str(), after, counts.jitterMs, static_cast<unsigned long long>(counts.retransmissionRequests),
-          static_cast<unsigned long long>(Count(stats, "rtx-success-count")),
-          static_cast<unsigned long long>(counts.lost));
+          static_cast<unsigned long long>(counts.retransmissionsInTime), static_cast<unsigned long long>(counts.lost));
   }
 }
 

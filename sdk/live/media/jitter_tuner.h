@@ -16,6 +16,7 @@
 
 #include "common/engine_log.h"
 #include "live/media/queue_delay.h"
+#include "live/media/recent_lowest.h"
 
 namespace quelvo::live {
 
@@ -24,6 +25,7 @@ struct JitterCounts {
   std::uint64_t pushed = 0, lost = 0, retransmissionRequests = 0;
   double jitterMs = 0;             // mean arrival jitter
   double retransmissionRttMs = 0;  // 0 until a retransmission came back
+  std::uint64_t retransmissionsInTime = 0;
 };
 
 // Decides the latency of one jitter buffer, once a second, from its counts.
@@ -47,8 +49,16 @@ class LatencyController {
 
   // A stream that waits longer than this in a queue on the way comes over a full link: lost packets
   // are not asked for again, as each resend would wait in the same queue, come too late and add to
-  // what fills it.
+  // what fills it. The link counts as full until its queue has stayed under half that for
+  // kSettleSeconds: a queue that has just drained fills again while the sender finds its rate.
   static constexpr double kFullQueueMs = 80;
+  // So is a second in which at least this many resends were asked for and none came in time: the
+  // queue overflows at its bursts (key frames), though the second's shortest wait may still be short,
+  // and the resends wait behind them. Random loss on a link with room gets most resends in time.
+  static constexpr std::uint64_t kFutileResends = 10;
+  // A resend's round trip is the lowest measured in this many seconds, plus the queue now: the
+  // measured one is an average, which keeps a queue's delay long after the queue has gone.
+  static constexpr std::size_t kRoundTripWindowSeconds = 60;
 
   // resends: whether this buffer asks for lost packets (audio is not resent: its losses need no room).
   explicit LatencyController(bool resends = true) : resends_(resends), latencyMs_(floorMs()) {}
@@ -65,9 +75,11 @@ class LatencyController {
  private:
   bool resends_;
   bool linkFull_ = false;
+  int secondsShortQueue_ = 0;  // in a row with the queue under half of kFullQueueMs
+  RecentLowest<double> roundTrips_{kRoundTripWindowSeconds};
   JitterCounts previous_;
   int secondsSinceLoss_ = kLossMemorySeconds;
-  double lossRate_ = 0;  // of the last lossy second
+  double lossRate_ = 0;   // of the last lossy second
   int secondsBelow_ = 0;  // in a row in which less latency was needed than was set
   int latencyMs_;
 };
