@@ -7,9 +7,10 @@
 // encoder's target): pictures shown per second, frozen time, glass-to-glass p50 and
 // p99 from 5 s into the phase on, when each second's p99 came under 400 ms for good, and the video
 // rate the receiver got at the end; after a lift, when that rate was back at 90 % of the clean one.
-// Each engine's log (rate changes among others) goes to rate_bench-<uid>.log in the current folder.
+// With --each-second, also each second's picture count and glass-to-glass p50 and p99. Each engine's
+// log (rate changes among others) goes to rate_bench-<uid>.log in the current folder.
 // Runs as root inside a private network namespace:
-//   server/netns build/bench/rate_bench
+//   server/netns build/bench/rate_bench [--each-second]
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -56,10 +57,17 @@ class GrainyStamper : public bench::Stamper {
   testing_support::Grain grain_;
 };
 
-// The seconds from startUs after which every second's p99 age stayed under 400 ms (-1: never).
-double SettledAfter(const std::vector<bench::Stamper::Shown>& shown, std::int64_t startUs, std::int64_t endUs) {
+// The ages of the pictures shown in each second from startUs on.
+std::map<std::int64_t, std::vector<double>> AgesPerSecond(const std::vector<bench::Stamper::Shown>& shown,
+                                                          std::int64_t startUs) {
   std::map<std::int64_t, std::vector<double>> perSecond;
   for (const auto& picture : shown) perSecond[(picture.atUs - startUs) / 1'000'000].push_back(picture.ageUs);
+  return perSecond;
+}
+
+// The seconds from startUs after which every second's p99 age stayed under 400 ms (-1: never).
+double SettledAfter(const std::vector<bench::Stamper::Shown>& shown, std::int64_t startUs, std::int64_t endUs) {
+  auto perSecond = AgesPerSecond(shown, startUs);
   std::int64_t seconds = (endUs - startUs) / 1'000'000;
   double settled = -1;
   for (std::int64_t s = seconds - 1; s >= 0; --s) {
@@ -72,7 +80,7 @@ double SettledAfter(const std::vector<bench::Stamper::Shown>& shown, std::int64_
 
 }  // namespace
 
-int main(int, char** argv) {
+int main(int argc, char** argv) {
   using testing_support::CapDirection;
   using testing_support::CapRate;
   if (!bench::PrepareCallBenchmark() || !testing_support::AddCappedAddress()) {
@@ -84,6 +92,7 @@ int main(int, char** argv) {
     return 2;
   }
   CapRate(CapDirection::None);
+  bool eachSecond = argc > 1 && std::string(argv[1]) == "--each-second";
 
   bench::LocalServer server;
   if (!server.start()) return 1;
@@ -145,6 +154,10 @@ int main(int, char** argv) {
         SettledAfter(shown, startUs, endUs), endKbps);
     if (backAfter >= 0) std::printf(", back at 90 %% of the clean rate after %.0f s", backAfter);
     std::printf("\n");
+    if (eachSecond)
+      for (auto& [second, ages] : AgesPerSecond(shown, startUs))
+        std::printf("  %2lld s: %zu pictures, p50 %.0f ms, p99 %.0f ms\n", static_cast<long long>(second), ages.size(),
+                    bench::Percentile(ages, 0.5) / 1000, bench::Percentile(ages, 0.99) / 1000);
     std::fflush(stdout);
   }
   CapRate(CapDirection::None);
