@@ -137,18 +137,12 @@ bool Subscriber::start(const std::string& offer, const std::string& iceAddress, 
       answer(sdp.empty() ? sdp : NameReportSource(sdp, videoLines_, ReportSourceOf(peer_.webrtc())));
     });
   });
-  jitterTimer_ = loop_.every(1000, [this] {
-    jitter_.adjust();
-    return true;
-  });
   return true;
 }
 
 void Subscriber::stop() {
   // The handlers connected here carry this subscriber, not its peer: the peer cannot find them.
   if (peer_.webrtc()) g_signal_handlers_disconnect_by_data(peer_.webrtc(), this);
-  if (jitterTimer_) loop_.cancel(jitterTimer_);
-  jitterTimer_ = 0;
   jitter_.detach();
   peer_.stop();
   std::lock_guard lock(speakerMutex_);

@@ -49,6 +49,8 @@ class Subscriber {
   // subscription began.
   JitterCounts videoCounts() { return jitter_.resentCounts(); }
   double videoQueueMs() { return jitter_.resentQueueMs(); }
+  // Once a second: sets the jitter buffers' latency from what the last second's packets did.
+  void retune() { jitter_.adjust(); }
 
  private:
   static void OnPadAdded(GstElement* webrtc, GstPad* pad, gpointer self);
@@ -62,8 +64,7 @@ class Subscriber {
   ControlLoop& loop_;
   sdk::EngineLog& log_;
   std::string name_;
-  JitterTuner jitter_;  // before the peer: its pipeline, which calls the tuner, goes first
-  unsigned jitterTimer_ = 0;
+  JitterTuner jitter_;            // before the peer: its pipeline, which calls the tuner, goes first
   std::vector<bool> videoLines_;  // of the server's offer
   std::string videoMid_;
   WebRtcPeer peer_;
