@@ -113,11 +113,25 @@ bool Publisher::start(const Settings& settings, AudioTap recorded, WebRtcPeer::C
   video_ = GST_APP_SRC(gst_bin_get_by_name(bin, "video"));
   rate_ = SendRateController(settings.bitrateKbps);
   rateCountedUs_ = sdk::SteadyMicroseconds();
+  startAdaptingRate();
+  return true;
+}
+
+void Publisher::startAdaptingRate() {
   rateTimer_ = loop_.every(kRateIntervalMs, [this] {
     adaptRate();
     return true;
   });
-  return true;
+}
+
+void Publisher::reportReceiverQueue(double queueMs) {
+  receivers_.queueMs = std::max(receivers_.queueMs.value_or(0), queueMs);
+  // A full link's queue grows by the second: waiting up to a second for the next adaptation let
+  // it overflow. The regular ones go on a second after this one.
+  if (queueMs <= SendRateController::kReceiverQueueMs || !rateTimer_ || rate_.settling()) return;
+  loop_.cancel(rateTimer_);
+  startAdaptingRate();
+  adaptRate();
 }
 
 void Publisher::stop() {

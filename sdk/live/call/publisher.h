@@ -56,7 +56,8 @@ class Publisher {
   // A receiver's share of our packets lost (0 to 1), as its state message told it.
   void reportReceiverLoss(double loss) { receivers_.loss = std::max(receivers_.loss, loss); }
   // How long our video waited on the way to a receiver in its last second (ms), as its state told it.
-  void reportReceiverQueue(double queueMs) { receivers_.queueMs = std::max(receivers_.queueMs.value_or(0), queueMs); }
+  // A queue that fills is answered at once, not at the next regular adaptation.
+  void reportReceiverQueue(double queueMs);
   // Video we receive had packets asked for again or lost: a longer round trip may be our downlink's.
   void reportDownlinkTrouble() { downlinkTroubled_ = true; }
 
@@ -67,6 +68,7 @@ class Publisher {
  private:
   static void OnNegotiationNeeded(GstElement*, gpointer self);
   void prepareTransceivers();
+  void startAdaptingRate();
   void adaptRate();
   static GstPadProbeReturn CountVideo(GstPad*, GstPadProbeInfo* info, gpointer self);
   static GstPadProbeReturn CountKeyFrames(GstPad*, GstPadProbeInfo* info, gpointer self);

@@ -64,6 +64,8 @@ class SendRateController {
   // or lost in it. Returns the target: on congestion no more than kQueueCut of what got through.
   int update(const UplinkReports& uplink, const ReceiverReports& receivers, double sentKbps, bool downlinkTroubled);
   int targetKbps() const { return static_cast<int>(target_); }
+  // Whether a cut is still being given time to show.
+  bool settling() const { return settling_ > 0; }
   int minKbps() const { return static_cast<int>(min_); }
 
  private:
