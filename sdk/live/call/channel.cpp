@@ -200,8 +200,8 @@ void Channel::joined(JsonObject* data) {
   addParticipants(ReadParticipants(JsonList(data, "attendees")), false);
   addParticipants(ReadParticipants(JsonList(data, "publishers")), true);
   stateTimer_ = loop_.every(kStateIntervalMs, [this] {
-    // Measured just before they are told: a queue on the way reaches its sender a second sooner
-    // than with the two on timers of their own.
+    // Measured just before they are told: with the two on timers of their own, the queue a state
+    // told was up to a second old.
     for (auto& [uid, remote] : remotes_)
       if (remote.subscriber) remote.subscriber->retune();
     sendState();

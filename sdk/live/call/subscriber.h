@@ -30,7 +30,7 @@ class Subscriber {
   };
 
   Subscriber(ControlLoop& loop, sdk::EngineLog& log, const std::string& name)
-      : loop_(loop), log_(log), name_(name), jitter_(log, name), peer_(loop, log, name) {}
+      : log_(log), name_(name), jitter_(log, name), peer_(loop, log, name) {}
 
   // Answers the server's offer; answer(sdp) follows ("" when none could be made). speaker is taken over.
   bool start(const std::string& offer, const std::string& iceAddress, GstElement* speaker, int volume, bool muted,
@@ -61,7 +61,6 @@ class Subscriber {
   static void OnNewTransceiver(GstElement* webrtc, GObject* transceiver, gpointer self);
   void addBranch(GstPad* pad, bool video);
 
-  ControlLoop& loop_;
   sdk::EngineLog& log_;
   std::string name_;
   JitterTuner jitter_;            // before the peer: its pipeline, which calls the tuner, goes first
