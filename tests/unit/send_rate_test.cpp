@@ -110,6 +110,18 @@ TEST(SendRateTest, AfterAQueuesCutTheRateClimbsBackSlowly) {
   }
 }
 
+TEST(SendRateTest, AReceiversFillingQueueIsAnsweredAtOnceUnlessACutSettles) {
+  Uplink link;
+  for (int i = 0; i < 5; ++i) link.second(100, 0, 20, {0, 0});
+  EXPECT_FALSE(link.controller.answersAtOnce(SendRateController::kReceiverQueueMs)) << "not over the bound";
+  EXPECT_TRUE(link.controller.answersAtOnce(200));
+  link.second(100, 0, 20, {0, 200});
+  EXPECT_FALSE(link.controller.answersAtOnce(200)) << "the cut it made settles";
+  for (int i = 0; i < SendRateController::kSettleSeconds; ++i) link.second(100, 0, 20, {0, 200});
+  EXPECT_FALSE(link.controller.answersAtOnce(150)) << "draining since it was last told";
+  EXPECT_TRUE(link.controller.answersAtOnce(200));
+}
+
 TEST(SendRateTest, ASecondWithoutAStateKeepsWhatTheReceiverLastTold) {
   Uplink link;
   for (int i = 0; i < 5; ++i) link.second(100, 0, 20, {0, 0});

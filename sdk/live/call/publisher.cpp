@@ -128,7 +128,7 @@ void Publisher::reportReceiverQueue(double queueMs) {
   receivers_.queueMs = std::max(receivers_.queueMs.value_or(0), queueMs);
   // A full link's queue grows by the second: waiting up to a second for the next adaptation let
   // it overflow. The regular ones go on a second after this one.
-  if (queueMs <= SendRateController::kReceiverQueueMs || !rateTimer_ || rate_.settling()) return;
+  if (!rateTimer_ || !rate_.answersAtOnce(queueMs)) return;
   loop_.cancel(rateTimer_);
   startAdaptingRate();
   adaptRate();

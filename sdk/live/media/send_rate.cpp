@@ -49,6 +49,10 @@ UplinkReports ReadUplinkReports(const GstStructure* stats) {
   return reports;
 }
 
+bool SendRateController::receiverQueueFilling(double receiverQueueMs) const {
+  return receiverQueueMs > kReceiverQueueMs && !Draining(receiverQueueMs, receiverQueueMs_);
+}
+
 SendRateController::SendRateController(int maxKbps)
     : min_(std::max(50, maxKbps / 5)), max_(std::max(maxKbps, 50)), target_(max_) {}
 
@@ -69,13 +73,12 @@ int SendRateController::update(const UplinkReports& uplink, const ReceiverReport
     queueMs = uplink.roundTripMs - roundTrips_.lowest();
   }
   bool queueFilling = queueMs > kQueueMs && !draining && (uplinkLoss > kOverflowLoss || !downlinkTroubled);
-  bool receiverQueueFilling =
-      receivers.queueMs && *receivers.queueMs > kReceiverQueueMs && !Draining(*receivers.queueMs, receiverQueueMs_);
+  bool receiverQueueFills = receivers.queueMs && receiverQueueFilling(*receivers.queueMs);
   receiverQueueMs_ = receivers.queueMs.value_or(receiverQueueMs_);
 
   if (settling_ > 0) {
     --settling_;
-  } else if (loss > kCongestedLoss || queueFilling || receiverQueueFilling) {
+  } else if (loss > kCongestedLoss || queueFilling || receiverQueueFills) {
     congestedAt_ = target_;
     target_ *= loss > kCongestedLoss ? 1 - loss / 2 : kQueueCut;
     if (sentKbps > 0) target_ = std::min(target_, kQueueCut * sentKbps * (1 - loss));

@@ -64,11 +64,15 @@ class SendRateController {
   // or lost in it. Returns the target: on congestion no more than kQueueCut of what got through.
   int update(const UplinkReports& uplink, const ReceiverReports& receivers, double sentKbps, bool downlinkTroubled);
   int targetKbps() const { return static_cast<int>(target_); }
-  // Whether a cut is still being given time to show.
-  bool settling() const { return settling_ > 0; }
+  // Whether a receiver's queue, as a state just told it, is to be answered at once rather than at
+  // the next regular update: it fills (a cut would follow) and no earlier cut is settling.
+  bool answersAtOnce(double receiverQueueMs) const { return settling_ == 0 && receiverQueueFilling(receiverQueueMs); }
   int minKbps() const { return static_cast<int>(min_); }
 
  private:
+  // Over kReceiverQueueMs and not draining since the queue last told.
+  bool receiverQueueFilling(double receiverQueueMs) const;
+
   double min_, max_, target_;
   UplinkReports previous_;
   RecentLowest<double> roundTrips_{kRoundTripWindow};
