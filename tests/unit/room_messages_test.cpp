@@ -70,18 +70,18 @@ TEST(RoomMessagesTest, ARoomEventListsPublishersJoiningAndGoneUsers) {
 TEST(RoomMessagesTest, AStateIsWrittenInTheDocumentedLayout) {
   using namespace std::string_literals;
   const std::string bytes = "QVST\x01\x01\x00\x02\x00\x00\x00\x03\xff\xff\xff\xff"s;
-  EXPECT_EQ(WritePeerState({true, false, {3, 4294967295u}, {}, {}}), bytes);
+  EXPECT_EQ(WritePeerState({true, false, {3, 4294967295u}, {}, {}, {}}), bytes);
   std::optional<PeerState> read = ReadPeerState(bytes);
   ASSERT_TRUE(read);
   EXPECT_TRUE(read->audioMuted);
   EXPECT_FALSE(read->videoMuted);
   EXPECT_EQ(read->receiving, (std::vector<quelvo::rtc::uid_t>{3, 4294967295u}));
   EXPECT_TRUE(read->videoLost.empty()) << "a sender that tells no loss";
-  EXPECT_EQ(WritePeerState({false, true, {}, {}, {}}), "QVST\x01\x02\x00\x00"s);
+  EXPECT_EQ(WritePeerState({false, true, {}, {}, {}, {}}), "QVST\x01\x02\x00\x00"s);
 
   // Each user's video loss follows the list, one byte each.
   const std::string withLoss = bytes + "\x00\x1a"s;
-  EXPECT_EQ(WritePeerState({true, false, {3, 4294967295u}, {0, 26}, {}}), withLoss);
+  EXPECT_EQ(WritePeerState({true, false, {3, 4294967295u}, {0, 26}, {}, {}}), withLoss);
   read = ReadPeerState(withLoss);
   ASSERT_TRUE(read);
   EXPECT_EQ(read->videoLost, (std::vector<std::uint8_t>{0, 26}));
@@ -89,21 +89,32 @@ TEST(RoomMessagesTest, AStateIsWrittenInTheDocumentedLayout) {
 
   // Then each user's queue, one byte each, told only with the losses.
   const std::string withQueue = withLoss + "\x05\x00"s;
-  EXPECT_EQ(WritePeerState({true, false, {3, 4294967295u}, {0, 26}, {5, 0}}), withQueue);
-  EXPECT_EQ(WritePeerState({true, false, {3, 4294967295u}, {}, {5, 0}}), bytes);
+  EXPECT_EQ(WritePeerState({true, false, {3, 4294967295u}, {0, 26}, {5, 0}, {}}), withQueue);
+  EXPECT_EQ(WritePeerState({true, false, {3, 4294967295u}, {}, {5, 0}, {}}), bytes);
   read = ReadPeerState(withQueue);
   ASSERT_TRUE(read);
   EXPECT_EQ(read->videoQueue, (std::vector<std::uint8_t>{5, 0}));
+  EXPECT_TRUE(read->videoJitterRise.empty()) << "a sender that tells no jitter";
+
+  // Then each user's jitter rise, one byte each, told only with the queues.
+  const std::string withJitter = withQueue + "\x00\x0c"s;
+  EXPECT_EQ(WritePeerState({true, false, {3, 4294967295u}, {0, 26}, {5, 0}, {0, 12}}), withJitter);
+  EXPECT_EQ(WritePeerState({true, false, {3, 4294967295u}, {0, 26}, {}, {0, 12}}), withLoss);
+  read = ReadPeerState(withJitter);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->videoQueue, (std::vector<std::uint8_t>{5, 0}));
+  EXPECT_EQ(read->videoJitterRise, (std::vector<std::uint8_t>{0, 12}));
 }
 
-TEST(RoomMessagesTest, AUidThatIsNoUidIsSkippedWithItsLossAndQueue) {
+TEST(RoomMessagesTest, AUidThatIsNoUidIsSkippedWithWhatIsToldOfIt) {
   using namespace std::string_literals;
   std::optional<PeerState> read =
-      ReadPeerState("QVST\x01\x00\x00\x02\x00\x00\x00\x00\x00\x00\x00\x05\x80\x10\x33\x04"s);
+      ReadPeerState("QVST\x01\x00\x00\x02\x00\x00\x00\x00\x00\x00\x00\x05\x80\x10\x33\x04\x09\x02"s);
   ASSERT_TRUE(read);
   EXPECT_EQ(read->receiving, std::vector<quelvo::rtc::uid_t>{5});
   EXPECT_EQ(read->videoLost, std::vector<std::uint8_t>{0x10});
   EXPECT_EQ(read->videoQueue, std::vector<std::uint8_t>{0x04});
+  EXPECT_EQ(read->videoJitterRise, std::vector<std::uint8_t>{0x02});
 }
 
 TEST(RoomMessagesTest, AStateReaderSkipsWhatALaterRevisionAddsAndRefusesTheRest) {

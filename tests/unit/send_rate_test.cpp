@@ -40,7 +40,7 @@ class Uplink {
 const std::function<int(Uplink&, double)> kQueueSigns[] = {
     [](Uplink& link, double queueMs) { return link.second(100, 0, 20 + queueMs); },
     [](Uplink& link, double queueMs) {
-      return link.second(100, 0, 20, {0, queueMs});
+      return link.second(100, 0, 20, {0, queueMs, {}});
     },
 };
 
@@ -60,15 +60,16 @@ TEST(SendRateTest, EachSignOfAFullLinkCutsTheRateAndNothingElseDoes) {
     int firstCutKbps;
   };
   const Case cases[] = {
-      {"the server lost a fifth", 20, 20, {}, 0, false, 348},          // 85 % of what got through
-      {"a receiver lost a fifth", 0, 20, {0.2, {}}, 0, false, 348},    // the server passes on no reports
-      {"sent less than the target", 20, 20, {}, 300, false, 204},      // what was sent is what counts
-      {"a queue filling on the uplink", 0, 220, {}, 0, false, 435},    // what we receive is clean
-      {"an overflowing queue", 1, 220, {}, 0, true, 430},              // the uplink loses: ours either way
-      {"a queue on the way back", 0, 220, {}, 0, true, kMaxKbps},      // a full downlink: not the uplink's
-      {"a queue on a receiver's way", 0, 20, {0, 200}, 0, true, 435},  // its downlink: ours to mend
-      {"a small queue and a little loss", 1, 60, {0, 30}, 0, false, kMaxKbps},
-      {"random loss that resends repair", 5, 20, {0.05, {}}, 0, true, kMaxKbps},
+      {"the server lost a fifth", 20, 20, {}, 0, false, 348},              // 85 % of what got through
+      {"a receiver lost a fifth", 0, 20, {0.2, {}, {}}, 0, false, 348},    // the server passes on no reports
+      {"sent less than the target", 20, 20, {}, 300, false, 204},          // what was sent is what counts
+      {"a queue filling on the uplink", 0, 220, {}, 0, false, 435},        // what we receive is clean
+      {"an overflowing queue", 1, 220, {}, 0, true, 430},                  // the uplink loses: ours either way
+      {"a queue on the way back", 0, 220, {}, 0, true, kMaxKbps},          // a full downlink: not the uplink's
+      {"a queue on a receiver's way", 0, 20, {0, 200, {}}, 0, true, 435},  // its downlink: ours to mend
+      {"a small queue and a little loss", 1, 60, {0, 30, {}}, 0, false, kMaxKbps},
+      {"random loss that resends repair", 5, 20, {0.05, {}, {}}, 0, true, kMaxKbps},
+      {"a receiver's jitter rising", 0, 20, {0, 0, 30}, 0, false, kMaxKbps},  // nearing full, not full
   };
   for (const Case& c : cases) {
     Uplink link;
@@ -110,26 +111,38 @@ TEST(SendRateTest, AfterAQueuesCutTheRateClimbsBackSlowly) {
   }
 }
 
+TEST(SendRateTest, AReceiversRisingJitterHoldsTheClimbUntilItCalms) {
+  Uplink link;
+  for (int i = 0; i < 5; ++i) link.second(100, 0, 20, {0, 0, 0});
+  int cut = link.second(100, 0, 20, {0, 200, 0});
+  for (int i = 0; i < SendRateController::kSettleSeconds; ++i) link.second(100, 0, 20, {0, 0, 0});
+  int held = link.second(100, 0, 20, {0, 0, 0});
+  ASSERT_GT(held, cut) << "a calm link climbs";
+  EXPECT_EQ(link.second(100, 0, 20, {0, 0, SendRateController::kRisingJitterMs + 4}), held);
+  EXPECT_EQ(link.second(100), held) << "a second without a state keeps the jitter last told";
+  EXPECT_GT(link.second(100, 0, 20, {0, 0, 1}), held);
+}
+
 TEST(SendRateTest, AReceiversFillingQueueIsAnsweredAtOnceUnlessACutSettles) {
   Uplink link;
-  for (int i = 0; i < 5; ++i) link.second(100, 0, 20, {0, 0});
+  for (int i = 0; i < 5; ++i) link.second(100, 0, 20, {0, 0, {}});
   EXPECT_FALSE(link.controller.answersAtOnce(SendRateController::kReceiverQueueMs)) << "not over the bound";
   EXPECT_TRUE(link.controller.answersAtOnce(200));
-  link.second(100, 0, 20, {0, 200});
+  link.second(100, 0, 20, {0, 200, {}});
   EXPECT_FALSE(link.controller.answersAtOnce(200)) << "the cut it made settles";
-  for (int i = 0; i < SendRateController::kSettleSeconds; ++i) link.second(100, 0, 20, {0, 200});
+  for (int i = 0; i < SendRateController::kSettleSeconds; ++i) link.second(100, 0, 20, {0, 200, {}});
   EXPECT_FALSE(link.controller.answersAtOnce(150)) << "draining since it was last told";
   EXPECT_TRUE(link.controller.answersAtOnce(200));
 }
 
 TEST(SendRateTest, ASecondWithoutAStateKeepsWhatTheReceiverLastTold) {
   Uplink link;
-  for (int i = 0; i < 5; ++i) link.second(100, 0, 20, {0, 0});
-  int cut = link.second(100, 0, 20, {0, 200});
+  for (int i = 0; i < 5; ++i) link.second(100, 0, 20, {0, 0, {}});
+  int cut = link.second(100, 0, 20, {0, 200, {}});
   ASSERT_LT(cut, kMaxKbps);
   // No news is neither a queue again nor a sign that it emptied.
   for (int i = 0; i < 5; ++i) EXPECT_EQ(link.second(100), cut) << i;
-  EXPECT_GT(link.second(100, 0, 20, {0, 0}), cut);
+  EXPECT_GT(link.second(100, 0, 20, {0, 0, {}}), cut);
 }
 
 // A link of a given capacity, roughly: sending above it fills the queue on the way (a longer round

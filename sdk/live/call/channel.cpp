@@ -567,6 +567,8 @@ void Channel::onState(rtc::uid_t uid, const std::string& bytes) {
       publisher_->reportReceiverLoss(state->videoLost[at] / 256.0);
     if (state->videoQueue.size() == state->receiving.size())
       publisher_->reportReceiverQueue(state->videoQueue[at] * kQueueUnitMs);
+    if (state->videoJitterRise.size() == state->receiving.size())
+      publisher_->reportReceiverJitterRise(state->videoJitterRise[at]);
   }
   // A user that subscribed to us anew stops listing us until its new subscription carries our data.
   bool becameReady = ready && !remote.readyForUs;
@@ -576,7 +578,7 @@ void Channel::onState(rtc::uid_t uid, const std::string& bytes) {
 
 void Channel::sendState() {
   if (!publisher_) return;
-  PeerState state{audioMuted_, !videoSent_, {}, {}, {}};
+  PeerState state{audioMuted_, !videoSent_, {}, {}, {}, {}};
   // Only data that has arrived proves the server relays a user's data to us: its channel being open
   // does not (the server may not count the subscription ready yet).
   for (auto& [uid, remote] : remotes_) {
@@ -588,6 +590,8 @@ void Channel::sendState() {
     state.videoLost.push_back(since.lostShare);
     double queueMs = remote.subscriber ? remote.subscriber->videoQueueMs() : 0;
     state.videoQueue.push_back(static_cast<std::uint8_t>(std::clamp(queueMs / kQueueUnitMs, 0.0, 255.0)));
+    double jitterRiseMs = remote.subscriber ? remote.subscriber->videoJitterRiseMs() : 0;
+    state.videoJitterRise.push_back(static_cast<std::uint8_t>(std::clamp(jitterRiseMs, 0.0, 255.0)));
   }
   publisher_->peer().sendBinary(WritePeerState(state));
 }

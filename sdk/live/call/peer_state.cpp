@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 namespace quelvo::live {
 namespace {
@@ -31,10 +32,11 @@ std::string WritePeerState(const PeerState& state) {
   std::size_t listed = std::min(state.receiving.size(), kMaxListed);
   PutBigEndian(bytes, static_cast<std::uint32_t>(listed), 2);
   for (std::size_t i = 0; i < listed; ++i) PutBigEndian(bytes, state.receiving[i], 4);
-  if (state.videoLost.size() != state.receiving.size()) return bytes;
-  for (std::size_t i = 0; i < listed; ++i) bytes += static_cast<char>(state.videoLost[i]);
-  if (state.videoQueue.size() == state.receiving.size())
-    for (std::size_t i = 0; i < listed; ++i) bytes += static_cast<char>(state.videoQueue[i]);
+  // Each field is told only with the ones before it: a reader finds it by its place.
+  for (const auto* field : {&state.videoLost, &state.videoQueue, &state.videoJitterRise}) {
+    if (field->size() != state.receiving.size()) break;
+    for (std::size_t i = 0; i < listed; ++i) bytes += static_cast<char>((*field)[i]);
+  }
   return bytes;
 }
 
@@ -45,16 +47,19 @@ std::optional<PeerState> ReadPeerState(const std::string& bytes) {
   auto flags = static_cast<std::uint8_t>(bytes[5]);
   std::size_t listed = GetBigEndian(bytes, 6, 2);
   if (bytes.size() < kHeaderBytes + 4 * listed) return std::nullopt;
-  PeerState state{(flags & kAudioMuted) != 0, (flags & kVideoMuted) != 0, {}, {}, {}};
-  // The losses, then the queues, came later than the list: a sender may not tell them.
-  std::size_t lossAt = kHeaderBytes + 4 * listed, queueAt = lossAt + listed;
-  bool toldLoss = bytes.size() >= lossAt + listed, toldQueue = bytes.size() >= queueAt + listed;
+  PeerState state{(flags & kAudioMuted) != 0, (flags & kVideoMuted) != 0, {}, {}, {}, {}};
+  // The losses, the queues and the jitter rises came later than the list, in that order: a sender may
+  // not tell them.
+  std::vector<std::uint8_t>* fields[] = {&state.videoLost, &state.videoQueue, &state.videoJitterRise};
+  std::size_t firstAt = kHeaderBytes + 4 * listed;
   for (std::size_t i = 0; i < listed; ++i) {
     rtc::uid_t uid = GetBigEndian(bytes, kHeaderBytes + 4 * i, 4);
     if (!uid) continue;
     state.receiving.push_back(uid);
-    if (toldLoss) state.videoLost.push_back(static_cast<std::uint8_t>(bytes[lossAt + i]));
-    if (toldQueue) state.videoQueue.push_back(static_cast<std::uint8_t>(bytes[queueAt + i]));
+    for (std::size_t f = 0; f < std::size(fields); ++f) {
+      std::size_t at = firstAt + f * listed;
+      if (bytes.size() >= at + listed) fields[f]->push_back(static_cast<std::uint8_t>(bytes[at + i]));
+    }
   }
   return state;
 }

@@ -58,6 +58,10 @@ class Publisher {
   // How long our video waited on the way to a receiver in its last second (ms), as its state told it.
   // A queue that fills is answered at once, not at the next regular adaptation.
   void reportReceiverQueue(double queueMs);
+  // How far our video's arrival jitter at a receiver is above its calm level (ms), as its state told it.
+  void reportReceiverJitterRise(double riseMs) {
+    receivers_.jitterRiseMs = std::max(receivers_.jitterRiseMs.value_or(0), riseMs);
+  }
   // Video we receive had packets asked for again or lost: a longer round trip may be our downlink's.
   void reportDownlinkTrouble() { downlinkTroubled_ = true; }
 

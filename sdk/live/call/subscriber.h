@@ -49,6 +49,7 @@ class Subscriber {
   // subscription began.
   JitterCounts videoCounts() { return jitter_.resentCounts(); }
   double videoQueueMs() { return jitter_.resentQueueMs(); }
+  double videoJitterRiseMs() { return jitter_.resentJitterRiseMs(); }
   // Once a second: sets the jitter buffers' latency from what the last second's packets did.
   void retune() { jitter_.adjust(); }
 

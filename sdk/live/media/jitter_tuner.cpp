@@ -148,10 +148,16 @@ double JitterTuner::resentQueueMs() {
   return resentQueueMs_;
 }
 
+double JitterTuner::resentJitterRiseMs() {
+  std::lock_guard lock(mutex_);
+  return resentJitterRiseMs_;
+}
+
 void JitterTuner::adjust() {
   std::lock_guard lock(mutex_);
   resentCounts_ = {};
   resentQueueMs_ = 0;
+  resentJitterRiseMs_ = 0;
   for (Tuned& tuned : buffers_) {
     double queueMs = tuned.queue ? tuned.queue->takeSecond() : 0;
     resentQueueMs_ = std::max(resentQueueMs_, queueMs);
@@ -162,6 +168,10 @@ void JitterTuner::adjust() {
                         Count(stats, "rtx-count"),      Milliseconds(stats, "avg-jitter"),
                         Milliseconds(stats, "rtx-rtt"), Count(stats, "rtx-success-count")};
     if (tuned.controller.resends()) {
+      // A stream with no packets yet has no jitter to measure from.
+      if (counts.jitterMs > 0) tuned.calmJitter.add(counts.jitterMs);
+      if (!tuned.calmJitter.empty())
+        resentJitterRiseMs_ = std::max(resentJitterRiseMs_, counts.jitterMs - tuned.calmJitter.lowest());
       resentCounts_.pushed += counts.pushed;
       resentCounts_.lost += counts.lost;
       resentCounts_.retransmissionRequests += counts.retransmissionRequests;

@@ -112,6 +112,11 @@ class JitterTuner {
   // Any thread: the longest queue on the way of a resent stream in the second before the last
   // adjust(), in ms.
   double resentQueueMs();
+  // Any thread: how far a resent stream's arrival jitter was above its lowest of the last
+  // kCalmJitterWindowSeconds at the last adjust(), in ms, the most of them. A link nearing full spreads
+  // a picture's packets out well before a queue stays on it.
+  double resentJitterRiseMs();
+  static constexpr std::size_t kCalmJitterWindowSeconds = 60;
 
  private:
   struct Tuned {
@@ -119,6 +124,7 @@ class JitterTuner {
     LatencyController controller;
     std::shared_ptr<QueueDelay> queue;  // of a resent stream; fed by a probe on the buffer's input
     gulong probe = 0;
+    RecentLowest<double> calmJitter{kCalmJitterWindowSeconds};
   };
   static void OnNewJitterBuffer(GstElement* rtpbin, GstElement* buffer, guint session, guint ssrc, gpointer self);
 
@@ -130,6 +136,7 @@ class JitterTuner {
   std::vector<Tuned> buffers_;
   JitterCounts resentCounts_;
   double resentQueueMs_ = 0;
+  double resentJitterRiseMs_ = 0;
 };
 
 }  // namespace quelvo::live

@@ -75,6 +75,7 @@ int SendRateController::update(const UplinkReports& uplink, const ReceiverReport
   bool queueFilling = queueMs > kQueueMs && !draining && (uplinkLoss > kOverflowLoss || !downlinkTroubled);
   bool receiverQueueFills = receivers.queueMs && receiverQueueFilling(*receivers.queueMs);
   receiverQueueMs_ = receivers.queueMs.value_or(receiverQueueMs_);
+  receiverJitterRiseMs_ = receivers.jitterRiseMs.value_or(receiverJitterRiseMs_);
 
   if (settling_ > 0) {
     --settling_;
@@ -83,7 +84,8 @@ int SendRateController::update(const UplinkReports& uplink, const ReceiverReport
     target_ *= loss > kCongestedLoss ? 1 - loss / 2 : kQueueCut;
     if (sentKbps > 0) target_ = std::min(target_, kQueueCut * sentKbps * (1 - loss));
     settling_ = kSettleSeconds;
-  } else if (loss < kCleanLoss && queueMs < kQueueMs / 2 && receiverQueueMs_ < kReceiverQueueMs / 2) {
+  } else if (loss < kCleanLoss && queueMs < kQueueMs / 2 && receiverQueueMs_ < kReceiverQueueMs / 2 &&
+             receiverJitterRiseMs_ < kRisingJitterMs) {
     bool near = target_ > (1 - kNearBelow) * congestedAt_ && target_ < (1 + kNearAbove) * congestedAt_;
     target_ = near ? target_ + kNearClimb * max_ : target_ * kClimb;
   }

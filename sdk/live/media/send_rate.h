@@ -27,11 +27,13 @@ struct UplinkReports {
 UplinkReports ReadUplinkReports(const GstStructure* stats);
 
 // What the receivers told in their state messages since the last update, the worst of them: the share
-// of our video lost (0 to 1), and how long it waited in queues on the way in their last second
-// (nothing when no state came in: states and updates both come about once a second, not in step).
+// of our video lost (0 to 1), how long it waited in queues on the way in their last second, and how far
+// its arrival jitter rose above its calm level, in ms (nothing when no state came in: states and
+// updates both come about once a second, not in step).
 struct ReceiverReports {
   double loss = 0;
   std::optional<double> queueMs;
+  std::optional<double> jitterRiseMs;
 };
 
 // Decides the video target once a second.
@@ -54,6 +56,10 @@ class SendRateController {
   // A receiver's queue above kReceiverQueueMs that is not draining is a full link on the way to it:
   // the same cut. It is the lowest delay of a second's packets, so jitter does not show in it.
   static constexpr double kReceiverQueueMs = 40;
+  // A receiver whose arrival jitter rose over kRisingJitterMs above its calm level is on a link
+  // nearing full: the rate holds. Climbing on filled the link again within seconds, each time
+  // with a second or two of pictures too late to show.
+  static constexpr double kRisingJitterMs = 8;
   static constexpr std::size_t kRoundTripWindow = 60;
   // A cut is given this long to show in the reports before the rate moves again.
   static constexpr int kSettleSeconds = 2;
@@ -76,7 +82,8 @@ class SendRateController {
   double min_, max_, target_;
   UplinkReports previous_;
   RecentLowest<double> roundTrips_{kRoundTripWindow};
-  double receiverQueueMs_ = 0;  // the worst as last told
+  double receiverQueueMs_ = 0;       // the worst as last told
+  double receiverJitterRiseMs_ = 0;  // the worst as last told
   int settling_ = 0;
   double congestedAt_ = 0;  // the rate when the link was last found full
 };
