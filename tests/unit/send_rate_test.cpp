@@ -111,6 +111,23 @@ TEST(SendRateTest, AfterAQueuesCutTheRateClimbsBackSlowly) {
   }
 }
 
+TEST(SendRateTest, CutsInARowClimbBackSlowlyNearTheRateThatFilledTheLink) {
+  for (const auto& queued : kQueueSigns) {
+    Uplink link;
+    for (int i = 0; i < 5; ++i) queued(link, 0);
+    ASSERT_EQ(queued(link, 200), 435);
+    for (int i = 0; i < SendRateController::kSettleSeconds; ++i) queued(link, 200);
+    int again = queued(link, 200);
+    ASSERT_LT(again, 435) << "a queue that did not drain is cut again";
+    for (int i = 0; i < SendRateController::kSettleSeconds; ++i) queued(link, 0);
+    // A tenth above the rate the second cut started from, and still near the first's, which filled
+    // the link.
+    int rate = queued(link, 0);
+    while (rate <= 1.1 * 435) rate = queued(link, 0);
+    EXPECT_NEAR(queued(link, 0), rate + 10, 1);
+  }
+}
+
 TEST(SendRateTest, AReceiversRisingJitterHoldsTheClimbUntilItCalms) {
   Uplink link;
   for (int i = 0; i < 5; ++i) link.second(100, 0, 20, {0, 0, 0});

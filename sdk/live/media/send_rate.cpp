@@ -80,7 +80,10 @@ int SendRateController::update(const UplinkReports& uplink, const ReceiverReport
   if (settling_ > 0) {
     --settling_;
   } else if (loss > kCongestedLoss || queueFilling || receiverQueueFills) {
-    congestedAt_ = target_;
+    // Cuts in a row, with no climb between them, answer one fill: the rate that filled the link is
+    // the first one's. A later cut still meets the queue the first left.
+    if (climbedSinceCut_) congestedAt_ = target_;
+    climbedSinceCut_ = false;
     target_ *= loss > kCongestedLoss ? 1 - loss / 2 : kQueueCut;
     if (sentKbps > 0) target_ = std::min(target_, kQueueCut * sentKbps * (1 - loss));
     settling_ = kSettleSeconds;
@@ -88,6 +91,7 @@ int SendRateController::update(const UplinkReports& uplink, const ReceiverReport
              receiverJitterRiseMs_ < kRisingJitterMs) {
     bool near = target_ > (1 - kNearBelow) * congestedAt_ && target_ < (1 + kNearAbove) * congestedAt_;
     target_ = near ? target_ + kNearClimb * max_ : target_ * kClimb;
+    climbedSinceCut_ = true;
   }
   target_ = std::clamp(target_, min_, max_);
   return targetKbps();

@@ -86,6 +86,7 @@ class SendRateController {
   double receiverJitterRiseMs_ = 0;  // the worst as last told
   int settling_ = 0;
   double congestedAt_ = 0;  // the rate when the link was last found full
+  bool climbedSinceCut_ = true;
 };
 
 }  // namespace quelvo::live
