@@ -7,6 +7,7 @@
 namespace {
 
 using quelvo::live::JitterCounts;
+using quelvo::live::JitterRise;
 using quelvo::live::LatencyController;
 
 // The room one resend takes after a round trip of rttMs.
@@ -148,6 +149,17 @@ TEST(LatencyControllerTest, CountsThatStartAgainAreNoLoss) {
   controller.update({1000, 50, 50, 0, 0});
   for (int i = 0; i < 40; ++i) controller.update({1000, 50, 50, 0, 0});
   EXPECT_EQ(controller.update({10, 0, 0, 0, 0}), LatencyController::kMinMs) << "a restarted buffer's counts are lower";
+}
+
+TEST(JitterRiseTest, AJitterRisesAboveTheCalmestOfTheLastMinute) {
+  JitterRise rise;
+  EXPECT_EQ(rise.update(0), 0) << "no packets yet: nothing to measure from";
+  EXPECT_EQ(rise.update(6), 0) << "a link's own jitter is its calm level";
+  EXPECT_EQ(rise.update(4), 0);
+  EXPECT_EQ(rise.update(20), 16);
+  EXPECT_EQ(rise.update(0), 0) << "a second with no packets";
+  for (std::size_t i = 0; i < JitterRise::kWindowSeconds; ++i) rise.update(20);
+  EXPECT_EQ(rise.update(20), 0) << "a jitter that stayed a minute is the link's own";
 }
 
 }  // namespace

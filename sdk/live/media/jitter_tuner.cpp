@@ -71,6 +71,12 @@ int LatencyController::update(const JitterCounts& counts, double queueMs) {
   return latencyMs_;
 }
 
+double JitterRise::update(double jitterMs) {
+  // A stream with no packets yet has no jitter to measure from.
+  if (jitterMs > 0) calm_.add(jitterMs);
+  return calm_.empty() ? 0 : std::max(jitterMs - calm_.lowest(), 0.0);
+}
+
 namespace {
 
 void ReportOftenInSession(GstElement* rtpbin, guint session) {
@@ -128,7 +134,7 @@ void JitterTuner::OnNewJitterBuffer(GstElement*, GstElement* buffer, guint, guin
     // asked for them (audio and video share one bundled session).
     bool resent = self->resent_.count(ssrc) > 0;
     g_object_set(buffer, "do-retransmission", resent, nullptr);
-    Tuned tuned{GST_ELEMENT(gst_object_ref(buffer)), LatencyController(resent), nullptr};
+    Tuned tuned{GST_ELEMENT(gst_object_ref(buffer)), LatencyController(resent), nullptr, 0, {}};
     g_object_set(buffer, "latency", static_cast<guint>(tuned.controller.latencyMs()), nullptr);
     if (g_autoptr(GstPad) input = resent ? gst_element_get_static_pad(buffer, "sink") : nullptr) {
       tuned.queue = std::make_shared<QueueDelay>();
@@ -168,10 +174,7 @@ void JitterTuner::adjust() {
                         Count(stats, "rtx-count"),      Milliseconds(stats, "avg-jitter"),
                         Milliseconds(stats, "rtx-rtt"), Count(stats, "rtx-success-count")};
     if (tuned.controller.resends()) {
-      // A stream with no packets yet has no jitter to measure from.
-      if (counts.jitterMs > 0) tuned.calmJitter.add(counts.jitterMs);
-      if (!tuned.calmJitter.empty())
-        resentJitterRiseMs_ = std::max(resentJitterRiseMs_, counts.jitterMs - tuned.calmJitter.lowest());
+      resentJitterRiseMs_ = std::max(resentJitterRiseMs_, tuned.jitterRise.update(counts.jitterMs));
       resentCounts_.pushed += counts.pushed;
       resentCounts_.lost += counts.lost;
       resentCounts_.retransmissionRequests += counts.retransmissionRequests;

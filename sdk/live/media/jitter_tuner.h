@@ -84,6 +84,19 @@ class LatencyController {
   int latencyMs_;
 };
 
+// How far a stream's arrival jitter is above its lowest of the last kWindowSeconds: a link nearing
+// full spreads a picture's packets out well before a queue stays on it, while a link's own jitter,
+// however large, stays at its level.
+class JitterRise {
+ public:
+  static constexpr std::size_t kWindowSeconds = 60;
+  // Once a second: the jitter now, in ms; returns the rise, in ms.
+  double update(double jitterMs);
+
+ private:
+  RecentLowest<double> calm_{kWindowSeconds};
+};
+
 // Makes each of the webrtcbin's sessions send its reports every kReportIntervalMs at most, from its
 // first stream on. A request for a lost packet or a key frame waits for the next regular report (only
 // one may go early in between); and a sender's round trip, which steers its rate, is as fresh as its
@@ -112,11 +125,9 @@ class JitterTuner {
   // Any thread: the longest queue on the way of a resent stream in the second before the last
   // adjust(), in ms.
   double resentQueueMs();
-  // Any thread: how far a resent stream's arrival jitter was above its lowest of the last
-  // kCalmJitterWindowSeconds at the last adjust(), in ms, the most of them. A link nearing full spreads
-  // a picture's packets out well before a queue stays on it.
+  // Any thread: the largest rise of a resent stream's arrival jitter (see JitterRise) at the last
+  // adjust(), in ms.
   double resentJitterRiseMs();
-  static constexpr std::size_t kCalmJitterWindowSeconds = 60;
 
  private:
   struct Tuned {
@@ -124,7 +135,7 @@ class JitterTuner {
     LatencyController controller;
     std::shared_ptr<QueueDelay> queue;  // of a resent stream; fed by a probe on the buffer's input
     gulong probe = 0;
-    RecentLowest<double> calmJitter{kCalmJitterWindowSeconds};
+    JitterRise jitterRise;
   };
   static void OnNewJitterBuffer(GstElement* rtpbin, GstElement* buffer, guint session, guint ssrc, gpointer self);
 
