@@ -584,14 +584,12 @@ void Channel::sendState() {
   for (auto& [uid, remote] : remotes_) {
     if (remote.lastHeardUs <= remote.resubscribedUs) continue;
     state.receiving.push_back(uid);
-    JitterCounts video = remote.subscriber ? remote.subscriber->videoCounts() : JitterCounts{};
-    VideoSince since = VideoSinceTold(video, remote.videoToldUntil);
+    JitterTuner::Resent video = remote.subscriber ? remote.subscriber->video() : JitterTuner::Resent{};
+    VideoSince since = VideoSinceTold(video.counts, remote.videoToldUntil);
     if (since.troubled) publisher_->reportDownlinkTrouble();
     state.videoLost.push_back(since.lostShare);
-    double queueMs = remote.subscriber ? remote.subscriber->videoQueueMs() : 0;
-    state.videoQueue.push_back(static_cast<std::uint8_t>(std::clamp(queueMs / kQueueUnitMs, 0.0, 255.0)));
-    double jitterRiseMs = remote.subscriber ? remote.subscriber->videoJitterRiseMs() : 0;
-    state.videoJitterRise.push_back(static_cast<std::uint8_t>(std::clamp(jitterRiseMs, 0.0, 255.0)));
+    state.videoQueue.push_back(static_cast<std::uint8_t>(std::clamp(video.queueMs / kQueueUnitMs, 0.0, 255.0)));
+    state.videoJitterRise.push_back(static_cast<std::uint8_t>(std::clamp(video.jitterRiseMs, 0.0, 255.0)));
   }
   publisher_->peer().sendBinary(WritePeerState(state));
 }

@@ -46,10 +46,8 @@ class Subscriber {
   // Any thread: bytes of video received since the last call.
   std::uint64_t takeReceivedVideoBytes() { return receivedVideoBytes_.exchange(0); }
   // The video packets that came, that were lost for good and that were asked for again since the
-  // subscription began.
-  JitterCounts videoCounts() { return jitter_.resentCounts(); }
-  double videoQueueMs() { return jitter_.resentQueueMs(); }
-  double videoJitterRiseMs() { return jitter_.resentJitterRiseMs(); }
+  // subscription began, and what its last second on the way was like.
+  JitterTuner::Resent video() { return jitter_.resent(); }
   // Once a second: sets the jitter buffers' latency from what the last second's packets did.
   void retune() { jitter_.adjust(); }
 

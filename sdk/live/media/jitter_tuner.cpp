@@ -144,29 +144,17 @@ void JitterTuner::OnNewJitterBuffer(GstElement*, GstElement* buffer, guint, guin
   });
 }
 
-JitterCounts JitterTuner::resentCounts() {
+JitterTuner::Resent JitterTuner::resent() {
   std::lock_guard lock(mutex_);
-  return resentCounts_;
-}
-
-double JitterTuner::resentQueueMs() {
-  std::lock_guard lock(mutex_);
-  return resentQueueMs_;
-}
-
-double JitterTuner::resentJitterRiseMs() {
-  std::lock_guard lock(mutex_);
-  return resentJitterRiseMs_;
+  return lastSecond_;
 }
 
 void JitterTuner::adjust() {
   std::lock_guard lock(mutex_);
-  resentCounts_ = {};
-  resentQueueMs_ = 0;
-  resentJitterRiseMs_ = 0;
+  lastSecond_ = {};
   for (Tuned& tuned : buffers_) {
     double queueMs = tuned.queue ? tuned.queue->takeSecond() : 0;
-    resentQueueMs_ = std::max(resentQueueMs_, queueMs);
+    lastSecond_.queueMs = std::max(lastSecond_.queueMs, queueMs);
     g_autoptr(GstStructure) stats = nullptr;
     g_object_get(tuned.buffer, "stats", &stats, nullptr);
     if (!stats) continue;
@@ -174,10 +162,10 @@ void JitterTuner::adjust() {
                         Count(stats, "rtx-count"),      Milliseconds(stats, "avg-jitter"),
                         Milliseconds(stats, "rtx-rtt"), Count(stats, "rtx-success-count")};
     if (tuned.controller.resends()) {
-      resentJitterRiseMs_ = std::max(resentJitterRiseMs_, tuned.jitterRise.update(counts.jitterMs));
-      resentCounts_.pushed += counts.pushed;
-      resentCounts_.lost += counts.lost;
-      resentCounts_.retransmissionRequests += counts.retransmissionRequests;
+      lastSecond_.jitterRiseMs = std::max(lastSecond_.jitterRiseMs, tuned.jitterRise.update(counts.jitterMs));
+      lastSecond_.counts.pushed += counts.pushed;
+      lastSecond_.counts.lost += counts.lost;
+      lastSecond_.counts.retransmissionRequests += counts.retransmissionRequests;
     }
     int before = tuned.controller.latencyMs();
     bool wasResending = tuned.controller.resending();

@@ -119,15 +119,17 @@ class JitterTuner {
   void detach();
   // Reads every jitter buffer's counts and sets its latency.
   void adjust();
-  // Any thread: the counts of the buffers that ask for resends (the video), summed, as of the last
-  // adjust(): packets pushed, lost and asked for again.
-  JitterCounts resentCounts();
-  // Any thread: the longest queue on the way of a resent stream in the second before the last
-  // adjust(), in ms.
-  double resentQueueMs();
-  // Any thread: the largest rise of a resent stream's arrival jitter (see JitterRise) at the last
-  // adjust(), in ms.
-  double resentJitterRiseMs();
+  // What the streams that are resent (the video) did, as of the last adjust().
+  struct Resent {
+    // Their counts summed: packets pushed, lost and asked for again.
+    JitterCounts counts;
+    // The longest queue on the way of one of them in the second before, in ms.
+    double queueMs = 0;
+    // The largest rise of one's arrival jitter (see JitterRise), in ms.
+    double jitterRiseMs = 0;
+  };
+  // Any thread.
+  Resent resent();
 
  private:
   struct Tuned {
@@ -145,9 +147,7 @@ class JitterTuner {
   GstElement* rtpbin_ = nullptr;
   std::set<guint> resent_;
   std::vector<Tuned> buffers_;
-  JitterCounts resentCounts_;
-  double resentQueueMs_ = 0;
-  double resentJitterRiseMs_ = 0;
+  Resent lastSecond_;
 };
 
 }  // namespace quelvo::live
