@@ -152,6 +152,19 @@ TEST(SendRateTest, AReceiversFillingQueueIsAnsweredAtOnceUnlessACutSettles) {
   EXPECT_TRUE(link.controller.answersAtOnce(200));
 }
 
+TEST(SendRateTest, ReceiversAreSummedUpByTheWorstOfWhatEachTold) {
+  ReceiverReports worst;
+  worst.add({0.05, 30, {}});
+  worst.add({0.01, {}, 12});
+  worst.add({0.02, 10, 3});
+  EXPECT_EQ(worst.loss, 0.05);
+  EXPECT_EQ(worst.queueMs, 30);
+  EXPECT_EQ(worst.jitterRiseMs, 12);
+  ReceiverReports none;
+  none.add({});
+  EXPECT_FALSE(none.queueMs) << "a receiver that tells no queue tells nothing of it";
+}
+
 TEST(SendRateTest, ASecondWithoutAStateKeepsWhatTheReceiverLastTold) {
   Uplink link;
   for (int i = 0; i < 5; ++i) link.second(100, 0, 20, {0, 0, {}});

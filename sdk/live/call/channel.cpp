@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 #include <random>
 
 #include "common/steady_clock.h"
@@ -559,16 +560,19 @@ void Channel::onState(rtc::uid_t uid, const std::string& bytes) {
   }
   auto us = std::find(state->receiving.begin(), state->receiving.end(), uid_);
   bool ready = us != state->receiving.end();
-  // What it lost of our video, and how long that waited on the way, slow our sending when its link
-  // is full.
+  // What it tells of our video (its loss, its queue on the way, its jitter's rise) steers how fast we
+  // send: slower when its link is full, no faster while the link nears full.
   if (ready && publisher_) {
     auto at = static_cast<std::size_t>(us - state->receiving.begin());
-    if (state->videoLost.size() == state->receiving.size())
-      publisher_->reportReceiverLoss(state->videoLost[at] / 256.0);
-    if (state->videoQueue.size() == state->receiving.size())
-      publisher_->reportReceiverQueue(state->videoQueue[at] * kQueueUnitMs);
-    if (state->videoJitterRise.size() == state->receiving.size())
-      publisher_->reportReceiverJitterRise(state->videoJitterRise[at]);
+    auto toldOfUs = [&](const std::vector<std::uint8_t>& field) -> std::optional<double> {
+      if (field.size() != state->receiving.size()) return std::nullopt;
+      return field[at];
+    };
+    ReceiverReports told;
+    told.loss = toldOfUs(state->videoLost).value_or(0) / 256.0;
+    if (auto queue = toldOfUs(state->videoQueue)) told.queueMs = *queue * kQueueUnitMs;
+    told.jitterRiseMs = toldOfUs(state->videoJitterRise);
+    publisher_->reportReceiver(told);
   }
   // A user that subscribed to us anew stops listing us until its new subscription carries our data.
   bool becameReady = ready && !remote.readyForUs;

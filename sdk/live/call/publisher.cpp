@@ -124,11 +124,11 @@ void Publisher::startAdaptingRate() {
   });
 }
 
-void Publisher::reportReceiverQueue(double queueMs) {
-  receivers_.queueMs = std::max(receivers_.queueMs.value_or(0), queueMs);
+void Publisher::reportReceiver(const ReceiverReports& told) {
+  receivers_.add(told);
   // A full link's queue grows by the second: waiting up to a second for the next adaptation let
   // it overflow. The regular ones go on a second after this one.
-  if (!rateTimer_ || !rate_.answersAtOnce(queueMs)) return;
+  if (!rateTimer_ || !told.queueMs || !rate_.answersAtOnce(*told.queueMs)) return;
   loop_.cancel(rateTimer_);
   startAdaptingRate();
   adaptRate();

@@ -53,15 +53,9 @@ class Publisher {
   // The echo cancelled from now on is what this source (taken over, may be null) hears.
   void setSpeakerMonitor(GstElement* monitor);
 
-  // A receiver's share of our packets lost (0 to 1), as its state message told it.
-  void reportReceiverLoss(double loss) { receivers_.loss = std::max(receivers_.loss, loss); }
-  // How long our video waited on the way to a receiver in its last second (ms), as its state told it.
+  // What a receiver's state message told of our video: its loss, its queue on the way and its jitter.
   // A queue that fills is answered at once, not at the next regular adaptation.
-  void reportReceiverQueue(double queueMs);
-  // How far our video's arrival jitter at a receiver is above its calm level (ms), as its state told it.
-  void reportReceiverJitterRise(double riseMs) {
-    receivers_.jitterRiseMs = std::max(receivers_.jitterRiseMs.value_or(0), riseMs);
-  }
+  void reportReceiver(const ReceiverReports& told);
   // Video we receive had packets asked for again or lost: a longer round trip may be our downlink's.
   void reportDownlinkTrouble() { downlinkTroubled_ = true; }
 

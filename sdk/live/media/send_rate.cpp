@@ -49,6 +49,15 @@ UplinkReports ReadUplinkReports(const GstStructure* stats) {
   return reports;
 }
 
+void ReceiverReports::add(const ReceiverReports& told) {
+  loss = std::max(loss, told.loss);
+  auto keepWorst = [](std::optional<double>& kept, const std::optional<double>& more) {
+    if (more) kept = std::max(kept.value_or(0), *more);
+  };
+  keepWorst(queueMs, told.queueMs);
+  keepWorst(jitterRiseMs, told.jitterRiseMs);
+}
+
 bool SendRateController::receiverQueueFilling(double receiverQueueMs) const {
   return receiverQueueMs > kReceiverQueueMs && !Draining(receiverQueueMs, receiverQueueMs_);
 }

@@ -34,6 +34,9 @@ struct ReceiverReports {
   double loss = 0;
   std::optional<double> queueMs;
   std::optional<double> jitterRiseMs;
+
+  // Takes in what one more receiver told: the worst of each stays.
+  void add(const ReceiverReports& told);
 };
 
 // Decides the video target once a second.
