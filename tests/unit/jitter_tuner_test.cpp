@@ -132,16 +132,25 @@ TEST(LatencyControllerTest, AWobblingJitterLeavesTheLatencyAlone) {
 
 TEST(LatencyControllerTest, ResendsThatNeverComeInTimeAreAFullLinkToo) {
   // The second's shortest wait is short: the queue overflows only at its bursts, and the resends
-  // wait behind them.
+  // wait behind them and come too late.
   LatencyController futile;
-  EXPECT_EQ(futile.update({60, 0, 10, 5, 50, 0}, 10), LatencyController::kMinMs + 20) << "no room for resends";
+  EXPECT_EQ(futile.update({60, 1, 10, 5, 50, 0, 4}, 10), LatencyController::kMinMs + 20) << "no room for resends";
   EXPECT_FALSE(futile.resending());
-  // Random loss on a link with room: most come in time, and a few asked prove nothing.
-  LatencyController repaired, few;
-  repaired.update({60, 0, 10, 0, 50, 8}, 10);
-  few.update({60, 0, LatencyController::kFutileResends - 1, 0, 50, 0}, 10);
-  EXPECT_TRUE(repaired.resending());
-  EXPECT_TRUE(few.resending());
+  struct Case {
+    const char* link;
+    JitterCounts counts;
+    bool full;
+  } cases[] = {
+      {"resends lost for good", {60, 5, 10, 0, 50, 0, 0}, true},
+      {"random loss on a link with room: most resends come in time", {60, 5, 10, 0, 50, 8, 5}, false},
+      {"a few asked prove nothing", {60, 9, LatencyController::kFutileResends - 1, 0, 50, 0, 9}, false},
+      {"the server's own repairs come as plain packets, in time", {60, 1, 10, 0, 50, 0, 1}, false},
+  };
+  for (const Case& c : cases) {
+    LatencyController controller;
+    controller.update(c.counts, 10);
+    EXPECT_EQ(controller.resending(), !c.full) << c.link;
+  }
 }
 
 TEST(LatencyControllerTest, CountsThatStartAgainAreNoLoss) {

@@ -31,8 +31,9 @@ double Milliseconds(const GstStructure* stats, const char* field) {
 int LatencyController::update(const JitterCounts& counts, double queueMs) {
   std::uint64_t pushed = Since(counts.pushed, previous_.pushed);
   std::uint64_t asked = Since(counts.retransmissionRequests, previous_.retransmissionRequests);
-  std::uint64_t missed = Since(counts.lost, previous_.lost) + asked;
-  bool futile = asked >= kFutileResends && Since(counts.retransmissionsInTime, previous_.retransmissionsInTime) == 0;
+  std::uint64_t lost = Since(counts.lost, previous_.lost), missed = lost + asked;
+  bool futile = asked >= kFutileResends && Since(counts.retransmissionsInTime, previous_.retransmissionsInTime) == 0 &&
+                2 * (lost + Since(counts.tooLate, previous_.tooLate)) >= asked;
   previous_ = counts;
 
   bool wasFull = linkFull_;
@@ -158,9 +159,13 @@ void JitterTuner::adjust() {
     g_autoptr(GstStructure) stats = nullptr;
     g_object_get(tuned.buffer, "stats", &stats, nullptr);
     if (!stats) continue;
-    JitterCounts counts{Count(stats, "num-pushed"),     Count(stats, "num-lost"),
-                        Count(stats, "rtx-count"),      Milliseconds(stats, "avg-jitter"),
-                        Milliseconds(stats, "rtx-rtt"), Count(stats, "rtx-success-count")};
+    JitterCounts counts{Count(stats, "num-pushed"),
+                        Count(stats, "num-lost"),
+                        Count(stats, "rtx-count"),
+                        Milliseconds(stats, "avg-jitter"),
+                        Milliseconds(stats, "rtx-rtt"),
+                        Count(stats, "rtx-success-count"),
+                        Count(stats, "num-late") + Count(stats, "num-duplicates")};
     if (tuned.controller.resends()) {
       lastSecond_.jitterRiseMs = std::max(lastSecond_.jitterRiseMs, tuned.jitterRise.update(counts.jitterMs));
       lastSecond_.counts.pushed += counts.pushed;
@@ -179,9 +184,11 @@ void JitterTuner::adjust() {
     g_object_set(tuned.buffer, "latency", static_cast<guint>(after), nullptr);
     if (tuned.controller.resends())
       log_.write(
-          "%s: video jitter buffer %d ms (jitter %.1f ms; %llu resends asked, %llu came in time, %llu packets lost)",
+          "%s: video jitter buffer %d ms (jitter %.1f ms; %llu resends asked, %llu came in time, "
+          "%llu packets too late, %llu lost)",
           name_.c_str(), after, counts.jitterMs, static_cast<unsigned long long>(counts.retransmissionRequests),
-          static_cast<unsigned long long>(counts.retransmissionsInTime), static_cast<unsigned long long>(counts.lost));
+          static_cast<unsigned long long>(counts.retransmissionsInTime),
+          static_cast<unsigned long long>(counts.tooLate), static_cast<unsigned long long>(counts.lost));
   }
 }
 

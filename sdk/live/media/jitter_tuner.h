@@ -26,6 +26,7 @@ struct JitterCounts {
   double jitterMs = 0;             // mean arrival jitter
   double retransmissionRttMs = 0;  // 0 until a retransmission came back
   std::uint64_t retransmissionsInTime = 0;
+  std::uint64_t tooLate = 0;  // packets that came after their time, or a second time (a resend, late)
 };
 
 // Decides the latency of one jitter buffer, once a second, from its counts.
@@ -52,9 +53,12 @@ class LatencyController {
   // what fills it. The link counts as full until its queue has stayed under half that for
   // kSettleSeconds: a queue that has just drained fills again while the sender finds its rate.
   static constexpr double kFullQueueMs = 80;
-  // So is a second in which at least this many resends were asked for and none came in time: the
-  // queue overflows at its bursts (key frames), though the second's shortest wait may still be short,
-  // and the resends wait behind them. Random loss on a link with room gets most resends in time.
+  // So is a second in which at least this many resends were asked for, none came in time, and at
+  // least half as many packets came too late or were lost for good: the queue overflows at its
+  // bursts (key frames), though the second's shortest wait may still be short, and the resends wait
+  // behind them. Random loss on a link with room gets most resends in time; what the server itself
+  // lost on its way in it asks the sender for and passes on as a plain packet, which no count tells
+  // from the first, and which comes in time too.
   static constexpr std::uint64_t kFutileResends = 10;
   // A resend's round trip is the lowest measured in this many seconds, plus the queue now: the
   // measured one is an average, which keeps a queue's delay long after the queue has gone.
