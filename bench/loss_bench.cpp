@@ -5,6 +5,8 @@
 // gap between shown pictures over max(3 x the mean interval, mean + 150 ms)), pictures shown per
 // second, and the glass-to-glass latency. Runs as root inside a private network namespace:
 //   server/netns build/bench/loss_bench [percent...]
+// Each engine's log (the jitter buffers' changes, the send rate) goes to loss_bench-<uid>.log in the
+// current folder.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -45,7 +47,7 @@ int main(int argc, char** argv) {
   if (!server.start()) return 1;
   bench::Stamper stamper;
   bench::DecodedCount decoded;
-  bench::StampedPair pair("loss", stamper, decoded);
+  bench::StampedPair pair("loss", stamper, decoded, {}, "loss_bench");
   bench::StampedPair::SawEachOther([&] { return decoded.count.load(); });
 
   for (double rate : rates) {
