@@ -4,9 +4,11 @@
 // 15 fps, and a browser page that receives (headless Chromium on the web page, web/). For each loss
 // rate (default 0, 2, 5 and 10 %) every UDP packet in the namespace is dropped with that probability,
 // for 20 s. Prints, per receiver and sender: frozen time (a gap between shown pictures over
-// max(3 x the mean interval, mean + 150 ms)), pictures shown per second, glass-to-glass. Runs as root
-// inside a private network namespace:
+// max(3 x the mean interval, mean + 150 ms)), pictures shown per second, glass-to-glass, and the
+// video bit rate of each sender as the receiving browser got it. Runs as root inside a private
+// network namespace:
 //   server/netns build/bench/browser_bench [percent...]
+// Each engine's log goes to browser_bench-<uid>.log in the current folder.
 #include <json-glib/json-glib.h>
 
 #include <atomic>
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -63,31 +66,47 @@ class BrowserUser {
   }
   bool joined() const { return joined_; }
   BrowserPage& page() { return page_; }
+
+  // The video bytes the page received so far, per remote id.
+  std::map<std::string, double> videoBytes() {
+    std::map<std::string, double> bytes;
+    forEachMember("QuelvoStamps.videoBytes()",
+                  [&](const char* id, JsonNode* value) { bytes[id] = json_node_get_double(value); });
+    return bytes;
+  }
   std::string id() { return page_.evaluate("window.quelvoCall.ownId"); }
 
   // What the page showed since start, per remote id.
   std::map<std::string, std::vector<bench::Stamper::Shown>> stop() {
     std::map<std::string, std::vector<bench::Stamper::Shown>> shown;
-    std::string text = page_.evaluate("QuelvoStamps.stop()");
-    g_autoptr(JsonParser) parser = json_parser_new();
-    if (!json_parser_load_from_data(parser, text.c_str(), -1, nullptr) ||
-        !JSON_NODE_HOLDS_OBJECT(json_parser_get_root(parser)))
-      return shown;
-    JsonObject* object = json_node_get_object(json_parser_get_root(parser));
-    g_autoptr(GList) ids = json_object_get_members(object);
-    for (GList* id = ids; id; id = id->next) {
-      JsonArray* pictures = json_object_get_array_member(object, static_cast<const char*>(id->data));
-      for (guint i = 0; i < json_array_get_length(pictures); ++i) {
+    forEachMember("QuelvoStamps.stop()", [&](const char* id, JsonNode* value) {
+      JsonArray* pictures = json_node_get_array(value);
+      for (guint i = 0; pictures && i < json_array_get_length(pictures); ++i) {
         JsonArray* picture = json_array_get_array_element(pictures, i);
-        shown[static_cast<const char*>(id->data)].push_back(
-            {static_cast<std::int64_t>(json_array_get_double_element(picture, 0)),
-             json_array_get_double_element(picture, 1)});
+        shown[id].push_back({static_cast<std::int64_t>(json_array_get_double_element(picture, 0)),
+                             json_array_get_double_element(picture, 1)});
       }
-    }
+    });
     return shown;
   }
 
  private:
+  // Calls each(name, value) for every member of the JSON object that expression gives as text.
+  template <typename Each>
+  void forEachMember(const std::string& expression, Each each) {
+    g_autoptr(JsonParser) parser = json_parser_new();
+    std::string text = page_.evaluate(expression);
+    if (!json_parser_load_from_data(parser, text.c_str(), -1, nullptr) ||
+        !JSON_NODE_HOLDS_OBJECT(json_parser_get_root(parser)))
+      return;
+    JsonObject* object = json_node_get_object(json_parser_get_root(parser));
+    g_autoptr(GList) names = json_object_get_members(object);
+    for (GList* name = names; name; name = name->next) {
+      auto* id = static_cast<const char*>(name->data);
+      each(id, json_object_get_member(object, id));
+    }
+  }
+
   BrowserPage page_;
   bool joined_ = false;
 };
@@ -120,7 +139,7 @@ int main(int argc, char** argv) {
   if (!server.start()) return 1;
   bench::Stamper stamper;
   bench::DecodedCount decoded;
-  bench::StampedPair pair("browsers", stamper, decoded);
+  bench::StampedPair pair("browsers", stamper, decoded, {}, "browser_bench");
   BrowserUser sender(server.url(), "sender", true), receiver(server.url(), "receiver", false);
   if (!sender.joined() || !receiver.joined()) {
     std::printf("a browser did not join: %s\n", (sender.joined() ? receiver : sender).page().log().c_str());
@@ -142,15 +161,22 @@ int main(int argc, char** argv) {
     std::int64_t startUs = sdk::SteadyMicroseconds();
     stamper.start();
     receiver.page().evaluate("QuelvoStamps.start()");
+    auto bytesBefore = receiver.videoBytes();
     std::this_thread::sleep_for(std::chrono::seconds(kSeconds));
     auto engineShown = stamper.stop();
     auto browserShown = receiver.stop();
     std::int64_t endUs = sdk::SteadyMicroseconds();
+    auto bytesAfter = receiver.videoBytes();
+    auto kbps = [&](const std::string& id) {
+      return (bytesAfter[id] - bytesBefore[id]) * 8 / 1000 / (static_cast<double>(endUs - startUs) / 1e6);
+    };
     std::printf("%.1f %% loss, %d s:\n", rate, kSeconds);
     Print("engine", "ours", engineShown[bench::StampedPair::kFirst], startUs, endUs);
     Print("engine", "browser", engineShown[browserUid], startUs, endUs);
     Print("browser", "ours", browserShown[ours], startUs, endUs);
     Print("browser", "browser", browserShown[browserId], startUs, endUs);
+    std::printf("  video as the browser received it: ours %.0f kbit/s, the browser's %.0f kbit/s\n", kbps(ours),
+                kbps(browserId));
     std::fflush(stdout);
   }
   bench::DropUdp(0);

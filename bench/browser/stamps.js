@@ -2,6 +2,7 @@
 // with the benchmark's clock, and a reader that notes each remote picture shown with a stamp that
 // reads back. The stamp is 48 bits of microseconds as 16 x 16 blocks, two rows of 24, at the top left.
 // offsetUs turns the page's clock into the benchmark's: its microseconds = performance.now() * 1000 + offsetUs.
+// Every peer connection the page makes is kept, so that the video bytes each remote sent can be read.
 "use strict";
 
 window.QuelvoStamps = (() => {
@@ -11,6 +12,15 @@ window.QuelvoStamps = (() => {
   let shown = {};
   const newest = {};
   const nowUs = () => Math.round(performance.now() * 1000 + offsetUs);
+  const connections = [];
+  const NativeConnection = window.RTCPeerConnection;
+  window.RTCPeerConnection = function (...args) {
+    const connection = new NativeConnection(...args);
+    connections.push(connection);
+    return connection;
+  };
+  window.RTCPeerConnection.prototype = NativeConnection.prototype;
+  Object.setPrototypeOf(window.RTCPeerConnection, NativeConnection);
 
   function drawStamp(context, stamp) {
     for (let bit = 0; bit < kBits; ++bit) {
@@ -82,6 +92,23 @@ window.QuelvoStamps = (() => {
     }, 200);
   }
 
+  // The video bytes received so far from each remote id whose tile shows (track ids repeat across
+  // connections: the receiver is found by its track).
+  async function videoBytes() {
+    const bytes = {};
+    for (const video of document.querySelectorAll("figure.tile video")) {
+      const track = video.srcObject && video.srcObject.getVideoTracks()[0];
+      const receivers = connections.flatMap((connection) => connection.getReceivers());
+      const receiver = track && receivers.find((candidate) => candidate.track === track);
+      if (!receiver) continue;
+      const id = video.parentElement.id.replace("tile-", "");
+      (await receiver.getStats()).forEach((report) => {
+        if (report.type === "inbound-rtp") bytes[id] = (bytes[id] || 0) + report.bytesReceived;
+      });
+    }
+    return JSON.stringify(bytes);
+  }
+
   return {
     setOffset: (us) => { offsetUs = us; },
     sendStamped,
@@ -89,5 +116,6 @@ window.QuelvoStamps = (() => {
     start: () => { shown = {}; measuring = true; },
     // What was shown since start, per remote id: [[at, age], ...] in microseconds.
     stop: () => { measuring = false; return JSON.stringify(shown); },
+    videoBytes,
   };
 })();

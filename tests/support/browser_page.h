@@ -77,7 +77,7 @@ class BrowserPage {
     json_builder_set_member_name(builder, "params");
     json_builder_begin_object(builder);
     json_builder_set_member_name(builder, "expression");
-    json_builder_add_string_value(builder, ("String(" + expression + ")").c_str());
+    json_builder_add_string_value(builder, ("Promise.resolve(" + expression + ").then(String)").c_str());
     json_builder_set_member_name(builder, "returnByValue");
     json_builder_add_boolean_value(builder, TRUE);
     json_builder_set_member_name(builder, "awaitPromise");
