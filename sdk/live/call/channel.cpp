@@ -20,8 +20,6 @@ constexpr unsigned kRetryMs = 1000;
 // How long after a user's first decoded picture its video is paused when no view shows it: the program
 // lists a user on that picture and sets up its view then.
 constexpr unsigned kUnshownGraceMs = 2000;
-// A user whose state stops coming for this long has lost its network, or its subscription has failed.
-constexpr std::int64_t kSilenceUs = 6'000'000;
 
 // Long enough for a departed user's streaming threads to have ended.
 constexpr unsigned kReturnMemoryAfterMs = 1000;
@@ -63,7 +61,7 @@ VideoSince VideoSinceTold(const JitterCounts& now, JitterCounts& told) {
 
 // Why the server says a user is gone: its states had stopped (its network died) or not (it left).
 int Channel::OfflineReason(const Remote& remote) {
-  bool silent = remote.lastHeardUs && sdk::SteadyMicroseconds() - remote.lastHeardUs > kSilenceUs;
+  bool silent = remote.heard.stateUs && sdk::SteadyMicroseconds() - remote.heard.stateUs > kSilenceUs;
   return silent ? rtc::USER_OFFLINE_DROPPED : rtc::USER_OFFLINE_QUIT;
 }
 
@@ -203,11 +201,17 @@ void Channel::joined(JsonObject* data) {
   stateTimer_ = loop_.every(kStateIntervalMs, [this] {
     // Measured just before they are told: with the two on timers of their own, the queue a state
     // told was up to a second old.
-    for (auto& [uid, remote] : remotes_)
-      if (remote.subscriber) remote.subscriber->retune();
+    std::int64_t now = sdk::SteadyMicroseconds();
+    for (auto& [uid, remote] : remotes_) {
+      if (!remote.subscriber) continue;
+      remote.subscriber->retune();
+      if (std::uint64_t packets = remote.subscriber->packetsReceived(); packets != remote.mediaPackets) {
+        remote.mediaPackets = packets;
+        remote.heard.mediaUs = now;
+      }
+    }
     sendState();
     flushTexts();
-    std::int64_t now = sdk::SteadyMicroseconds();
     for (auto& [uid, remote] : remotes_)
       if (stalled(remote, now)) resubscribe(uid, remote);
     return true;
@@ -465,10 +469,9 @@ void Channel::onSubscriberEvent(rtc::uid_t uid, JsonObject* message) {
 }
 
 bool Channel::stalled(const Remote& remote, std::int64_t now) const {
-  std::int64_t quietSince = std::max(remote.lastHeardUs, remote.resubscribedUs);
   // The server answered us when two of the user's states should have come: the way to us works.
-  bool serverHeard = session_ && session_->lastHeardUs() > remote.lastHeardUs + 2 * kStateIntervalMs * 1000;
-  return state_ == State::Joined && remote.lastHeardUs && now - quietSince > kSilenceUs && serverHeard;
+  bool serverAnswers = session_ && session_->lastHeardUs() > remote.heard.stateUs + 2 * kStateIntervalMs * 1000;
+  return state_ == State::Joined && ReceiveAnew(remote.heard, serverAnswers, now);
 }
 
 void Channel::resubscribe(rtc::uid_t uid, Remote& remote) {
@@ -479,7 +482,8 @@ void Channel::resubscribe(rtc::uid_t uid, Remote& remote) {
   // Its silence was most likely a dead link both ways: it is subscribing to us anew too, and our texts
   // wait until its state says that its new subscription carries them.
   remote.readyForUs = false;
-  remote.resubscribedUs = sdk::SteadyMicroseconds();
+  remote.heard.receivedAnewUs = sdk::SteadyMicroseconds();
+  remote.mediaPackets = 0;
   subscribe(uid);
 }
 
@@ -549,7 +553,7 @@ void Channel::onState(rtc::uid_t uid, const std::string& bytes) {
   std::optional<PeerState> state = ReadPeerState(bytes);
   if (it == remotes_.end() || !state) return;
   Remote& remote = it->second;
-  remote.lastHeardUs = sdk::SteadyMicroseconds();
+  remote.heard.stateUs = sdk::SteadyMicroseconds();
   if (state->audioMuted != remote.audioMuted) {
     remote.audioMuted = state->audioMuted;
     notify([&](auto& h) { h.onUserMuteAudio(uid, state->audioMuted); });
@@ -586,7 +590,7 @@ void Channel::sendState() {
   // Only data that has arrived proves the server relays a user's data to us: its channel being open
   // does not (the server may not count the subscription ready yet).
   for (auto& [uid, remote] : remotes_) {
-    if (remote.lastHeardUs <= remote.resubscribedUs) continue;
+    if (remote.heard.stateUs <= remote.heard.receivedAnewUs) continue;
     state.receiving.push_back(uid);
     JitterTuner::Resent video = remote.subscriber ? remote.subscriber->video() : JitterTuner::Resent{};
     VideoSince since = VideoSinceTold(video.counts, remote.videoToldUntil);

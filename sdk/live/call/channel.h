@@ -22,6 +22,7 @@
 #include "live/call/incoming_texts.h"
 #include "live/call/peer_state.h"
 #include "live/call/publisher.h"
+#include "live/call/remote_silence.h"
 #include "live/call/room_events.h"
 #include "live/call/subscriber.h"
 #include "live/call/text_queue.h"
@@ -115,9 +116,9 @@ class Channel {
     bool mayPause = false;    // its video was decoded a while ago: a program that shows it has had time
     bool videoPaused = false;
     IncomingTexts texts;
-    std::int64_t lastHeardUs = 0;     // 0: no state heard yet
-    std::int64_t resubscribedUs = 0;  // when its silence last made a new subscription
-    JitterCounts videoToldUntil;      // its video's counts when our last state told its loss
+    RemoteHeard heard;
+    std::uint64_t mediaPackets = 0;  // its packets received, as last counted
+    JitterCounts videoToldUntil;     // its video's counts when our last state told its loss
   };
 
   template <typename F>

@@ -134,6 +134,8 @@ class JitterTuner {
   };
   // Any thread.
   Resent resent();
+  // The packets every buffer (sound and video) has passed on, as of the last adjust(). Any thread.
+  std::uint64_t pushed();
 
  private:
   struct Tuned {
@@ -152,6 +154,7 @@ class JitterTuner {
   std::set<guint> resent_;
   std::vector<Tuned> buffers_;
   Resent lastSecond_;
+  std::uint64_t pushed_ = 0;
 };
 
 }  // namespace quelvo::live
