@@ -205,10 +205,7 @@ void Channel::joined(JsonObject* data) {
     for (auto& [uid, remote] : remotes_) {
       if (!remote.subscriber) continue;
       remote.subscriber->retune();
-      if (std::uint64_t packets = remote.subscriber->packetsReceived(); packets != remote.mediaPackets) {
-        remote.mediaPackets = packets;
-        remote.heard.mediaUs = now;
-      }
+      if (remote.subscriber->mediaCame()) remote.heard.mediaUs = now;
     }
     sendState();
     flushTexts();
@@ -483,7 +480,6 @@ void Channel::resubscribe(rtc::uid_t uid, Remote& remote) {
   // wait until its state says that its new subscription carries them.
   remote.readyForUs = false;
   remote.heard.receivedAnewUs = sdk::SteadyMicroseconds();
-  remote.mediaPackets = 0;
   subscribe(uid);
 }
 

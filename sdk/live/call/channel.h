@@ -117,8 +117,7 @@ class Channel {
     bool videoPaused = false;
     IncomingTexts texts;
     RemoteHeard heard;
-    std::uint64_t mediaPackets = 0;  // its packets received, as last counted
-    JitterCounts videoToldUntil;     // its video's counts when our last state told its loss
+    JitterCounts videoToldUntil;  // its video's counts when our last state told its loss
   };
 
   template <typename F>

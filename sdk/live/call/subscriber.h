@@ -48,8 +48,8 @@ class Subscriber {
   // The video packets that came, that were lost for good and that were asked for again since the
   // subscription began, and what its last second on the way was like.
   JitterTuner::Resent video() { return jitter_.resent(); }
-  // The packets of its sound and video received so far, as of the last retune().
-  std::uint64_t packetsReceived() { return jitter_.pushed(); }
+  // Whether packets of its sound or video came in the second before the last retune().
+  bool mediaCame() { return jitter_.packetsCame(); }
   // Once a second: sets the jitter buffers' latency from what the last second's packets did.
   void retune() { jitter_.adjust(); }
 

@@ -150,15 +150,15 @@ JitterTuner::Resent JitterTuner::resent() {
   return lastSecond_;
 }
 
-std::uint64_t JitterTuner::pushed() {
+bool JitterTuner::packetsCame() {
   std::lock_guard lock(mutex_);
-  return pushed_;
+  return packetsCame_;
 }
 
 void JitterTuner::adjust() {
   std::lock_guard lock(mutex_);
   lastSecond_ = {};
-  pushed_ = 0;
+  std::uint64_t pushed = 0;
   for (Tuned& tuned : buffers_) {
     double queueMs = tuned.queue ? tuned.queue->takeSecond() : 0;
     lastSecond_.queueMs = std::max(lastSecond_.queueMs, queueMs);
@@ -172,7 +172,7 @@ void JitterTuner::adjust() {
                         Milliseconds(stats, "rtx-rtt"),
                         Count(stats, "rtx-success-count"),
                         Count(stats, "num-late") + Count(stats, "num-duplicates")};
-    pushed_ += counts.pushed;
+    pushed += counts.pushed;
     if (tuned.controller.resends()) {
       lastSecond_.jitterRiseMs = std::max(lastSecond_.jitterRiseMs, tuned.jitterRise.update(counts.jitterMs));
       lastSecond_.counts.pushed += counts.pushed;
@@ -197,6 +197,8 @@ void JitterTuner::adjust() {
           static_cast<unsigned long long>(counts.retransmissionsInTime),
           static_cast<unsigned long long>(counts.tooLate), static_cast<unsigned long long>(counts.lost));
   }
+  packetsCame_ = pushed != pushed_;
+  pushed_ = pushed;
 }
 
 }  // namespace quelvo::live

@@ -134,8 +134,9 @@ class JitterTuner {
   };
   // Any thread.
   Resent resent();
-  // The packets every buffer (sound and video) has passed on, as of the last adjust(). Any thread.
-  std::uint64_t pushed();
+  // Whether any buffer (sound or video) passed packets on in the second before the last adjust().
+  // Any thread.
+  bool packetsCame();
 
  private:
   struct Tuned {
@@ -154,7 +155,8 @@ class JitterTuner {
   std::set<guint> resent_;
   std::vector<Tuned> buffers_;
   Resent lastSecond_;
-  std::uint64_t pushed_ = 0;
+  std::uint64_t pushed_ = 0;  // by every buffer, as of the last adjust()
+  bool packetsCame_ = false;
 };
 
 }  // namespace quelvo::live
