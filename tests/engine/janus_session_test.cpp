@@ -2,7 +2,11 @@
 // messages that are malformed, unexpected or for nobody, and with a connection that closes.
 #include "live/signalling/janus_session.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -171,6 +175,60 @@ TEST(JanusSessionTest, ALostConnectionClaimsTheSessionBackAndAnEndedSessionIsEnd
   EXPECT_TRUE(WaitFor([&] { return server->requests().back() == "destroy 1"; }))
       << "a session that ends tells the server, which takes its handles out of their rooms at once";
   loop.runAndWait([&] { server.reset(); });
+}
+
+// A server port that takes connections and never answers: what a connection begun in a network
+// outage meets, in effect, until TCP tries again.
+class SilentPort {
+ public:
+  explicit SilentPort(int port) : socket_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    int on = 1;
+    setsockopt(socket_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    listening_ = bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(socket_, 8) == 0;
+  }
+  ~SilentPort() { ::close(socket_); }
+  SilentPort(const SilentPort&) = delete;
+  SilentPort& operator=(const SilentPort&) = delete;
+  bool listening() const { return listening_; }
+
+ private:
+  int socket_;
+  bool listening_ = false;
+};
+
+TEST(JanusSessionTest, AClaimThatIsNotThroughInTimeIsGivenUp) {
+  sdk::EngineLog log;
+  live::ControlLoop loop;
+  std::unique_ptr<ScriptedServer> server;
+  std::unique_ptr<live::JanusSession> session;
+  std::atomic<bool> ready{false}, lost{false};
+  std::atomic<int> outcome{-1};
+  loop.runAndWait([&] {
+    server = std::make_unique<ScriptedServer>(std::vector<std::string>{});
+    session = std::make_unique<live::JanusSession>(loop, log);
+    session->open(
+        {server->url(), false, ""}, [&](bool ok, const std::string&) { ready = ok; }, [&] { lost = true; });
+  });
+  ASSERT_TRUE(WaitFor([&] { return ready.load(); }));
+  std::string url = server->url();
+  int port = std::stoi(url.substr(url.rfind(':') + 1));
+  loop.runAndWait([&] { server.reset(); });
+  ASSERT_TRUE(WaitFor([&] { return lost.load(); }));
+
+  SilentPort silent(port);
+  ASSERT_TRUE(silent.listening()) << "port " << port << " was taken meanwhile";
+  auto started = std::chrono::steady_clock::now();
+  loop.post(
+      [&] { session->resume([&](live::JanusSession::Outcome told) { outcome = static_cast<int>(told); }, [] {}); });
+  EXPECT_TRUE(WaitFor([&] { return outcome >= 0; }, 15000)) << "the attempt waits for ever";
+  EXPECT_EQ(outcome, static_cast<int>(live::JanusSession::Outcome::Unreachable));
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(4))
+      << "a connection that is slow to come through has its time";
+  loop.runAndWait([&] { session.reset(); });
 }
 
 // Opens a session as the settings say; what ready told: "ready", or why not.

@@ -11,6 +11,10 @@ namespace {
 constexpr unsigned kReplyTimeoutMs = 10000;
 // A server that stops answering is noticed within two of these.
 constexpr unsigned kKeepaliveMs = 4000;
+// A connection begun while the network is down waits out TCP's doubling pauses between its tries, so
+// that it could come through seconds after the network is back (a cut of 25 s: 6 s after). An attempt
+// to come back that is not through in this time is given up, and the next one starts afresh.
+constexpr unsigned kResumeAttemptMs = 5000;
 // The largest message taken from the server: an offer for a full room is some tens of kilobytes. A
 // larger one closes the connection (and the call tries to come back).
 constexpr guint64 kMaxMessageBytes = 1 << 20;
@@ -33,7 +37,7 @@ std::string Refusal(const SignallingSettings& server) {
 }  // namespace
 
 JanusSession::JanusSession(ControlLoop& loop, sdk::EngineLog& log)
-    : loop_(loop), log_(log), soup_(soup_session_new()), cancellable_(g_cancellable_new()) {}
+    : loop_(loop), log_(log), soup_(soup_session_new()) {}
 
 JanusSession::~JanusSession() {
   if (connection_ && session_ && soup_websocket_connection_get_state(connection_) == SOUP_WEBSOCKET_STATE_OPEN) {
@@ -43,10 +47,9 @@ JanusSession::~JanusSession() {
   }
   liveness_.renew();
   onLost_ = nullptr;
-  g_cancellable_cancel(cancellable_);
+  endAttempt();
   closeConnection();
   for (auto& [transaction, pending] : pending_) loop_.cancel(pending.timeout);
-  g_object_unref(cancellable_);
   g_object_unref(soup_);
 }
 
@@ -79,39 +82,64 @@ void JanusSession::open(const SignallingSettings& server, std::function<void(boo
   ready_ = [ready = std::move(ready)](Outcome outcome, const std::string& why) {
     ready(outcome == Outcome::Ready, why);
   };
-  connect();
+  connect(0);
 }
 
 void JanusSession::resume(std::function<void(Outcome)> done, std::function<void()> onLost) {
   loop_.assertOnLoopThread();
   onLost_ = std::move(onLost);
   ready_ = [done = std::move(done)](Outcome outcome, const std::string&) { done(outcome); };
-  connect();
+  connect(kResumeAttemptMs);
 }
 
-void JanusSession::connect() {
+void JanusSession::connect(unsigned giveUpAfterMs) {
+  endAttempt();
+  attempt_ = g_cancellable_new();
   SoupMessage* request = soup_message_new("GET", url_.c_str());
   char* protocols[] = {const_cast<char*>("janus-protocol"), nullptr};
-  soup_session_websocket_connect_async(soup_, request, nullptr, protocols, G_PRIORITY_DEFAULT, cancellable_,
-                                       OnConnected, this);
+  soup_session_websocket_connect_async(soup_, request, nullptr, protocols, G_PRIORITY_DEFAULT, attempt_, OnConnected,
+                                       new Attempt{this, G_CANCELLABLE(g_object_ref(attempt_))});
   g_object_unref(request);
+  if (giveUpAfterMs)
+    attemptTimer_ = loop_.after(giveUpAfterMs, [this] {
+      attemptTimer_ = 0;
+      endAttempt();
+      auto ready = std::move(ready_);
+      ready(Outcome::Unreachable, "the channel server did not answer in time");
+    });
+}
+
+void JanusSession::endAttempt() {
+  if (attemptTimer_) loop_.cancel(attemptTimer_);
+  attemptTimer_ = 0;
+  if (!attempt_) return;
+  g_cancellable_cancel(attempt_);
+  g_object_unref(attempt_);
+  attempt_ = nullptr;
 }
 
 void JanusSession::OnConnected(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<Attempt> attempt(static_cast<Attempt*>(data));
   util::NoThrow("the signalling connection", [&] {
     GError* error = nullptr;
     SoupWebsocketConnection* connection = soup_session_websocket_connect_finish(SOUP_SESSION(source), result, &error);
+    bool givenUp = g_cancellable_is_cancelled(attempt->cancellable);
+    g_object_unref(attempt->cancellable);
+    if (givenUp) {
+      // The session ended, or gave this attempt up and may be making another: it is not touched.
+      if (connection) g_object_unref(connection);
+      if (error) g_error_free(error);
+      return;
+    }
+    JanusSession* self = attempt->session;
+    self->endAttempt();
     if (!connection) {
-      bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
       std::string why = error->message;
       g_error_free(error);
-      if (cancelled) return;  // the session is gone
-      auto* self = static_cast<JanusSession*>(data);
       auto ready = std::move(self->ready_);
       ready(Outcome::Unreachable, "cannot connect to the channel server: " + why);
       return;
     }
-    auto* self = static_cast<JanusSession*>(data);
     self->connection_ = connection;
     soup_websocket_connection_set_max_incoming_payload_size(connection, kMaxMessageBytes);
     g_signal_connect(connection, "message", G_CALLBACK(OnMessage), self);

@@ -60,7 +60,8 @@ class JanusSession {
             std::function<void()> onLost);
   // After onLost: connects again and claims the same session, which the server keeps for a while with
   // its handles, and their media flowing. Ready: requests can be made again (events the server sent
-  // meanwhile are lost); Refused: the server no longer holds the session.
+  // meanwhile are lost); Refused: the server no longer holds the session; Unreachable: no connection
+  // came through, at once or within 5 s.
   void resume(std::function<void(Outcome)> done, std::function<void()> onLost);
   // When the server last sent anything: that it reaches us.
   std::int64_t lastHeardUs() const { return lastHeardUs_; }
@@ -84,7 +85,16 @@ class JanusSession {
     bool waitForEvent;
     unsigned timeout;
   };
-  void connect();
+  // What a connection attempt's callback needs: the attempt's cancellable tells it whether the session
+  // still waits for it.
+  struct Attempt {
+    JanusSession* session;
+    GCancellable* cancellable;
+  };
+  // giveUpAfterMs 0: the attempt takes as long as the connection does.
+  void connect(unsigned giveUpAfterMs);
+  // Cancels the connection attempt under way, if any.
+  void endAttempt();
   // The first request on a new connection: create a session, or claim the one held.
   void begin();
   void send(JsonPtr request, Reply done = nullptr, bool waitForEvent = false);
@@ -99,7 +109,8 @@ class JanusSession {
   ControlLoop& loop_;
   sdk::EngineLog& log_;
   SoupSession* soup_;
-  GCancellable* cancellable_;
+  GCancellable* attempt_ = nullptr;  // of the connection being made
+  unsigned attemptTimer_ = 0;
   std::string url_;
   SoupWebsocketConnection* connection_ = nullptr;
   std::int64_t session_ = 0;
