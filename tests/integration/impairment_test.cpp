@@ -107,18 +107,17 @@ struct Cut {
   const char* what;
   std::string match;  // the packets dropped
   int seconds;
-  // The picture keeps moving while the cut lasts, and texts go on after it. After a cut of every
-  // packet a text can still be lost: found, not yet understood (see docs/channels.md).
-  bool mediaFlowsOn;
+  bool mediaFlowsOn;  // the picture keeps moving while the cut lasts
 };
 
 TEST_F(ImpairmentTest, AfterACutEveryoneIsStillThereAndThePictureMoves) {
   std::string port = server.url().substr(server.url().rfind(':') + 1);
   port = port.substr(0, port.find('/'));
   const Cut cuts[] = {
-      // Longer than the keepalive's answer may take: the connection is given up and the session claimed.
+      // Longer than the keepalive's answer may take: the connection is given up and the session claimed,
+      // by a connection begun while the cut still lasts.
       {"signalling only", "-p tcp -m multiport --ports " + port, 16, true},
-      {"every packet", "", 10, false},
+      {"every packet", "", 16, false},
   };
   quelvo::rtc::uid_t uid = 320;
   for (const Cut& cut : cuts) {
@@ -148,19 +147,16 @@ TEST_F(ImpairmentTest, AfterACutEveryoneIsStillThereAndThePictureMoves) {
     std::printf("%s cut for %d s: %d pictures shown during it; moving again %.1f s after it ended\n", cut.what,
                 cut.seconds, during,
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - restored).count());
-    if (cut.mediaFlowsOn) {
-      EXPECT_TRUE(receiver.events.waitFor("rejoin", 1, 30000) && sender.events.waitFor("rejoin", 1, 30000))
-          << "the connection given up, the sessions are claimed back:\n"
-          << receiver.log();
-    }
+    EXPECT_TRUE(receiver.events.waitFor("rejoin", 1, 30000) && sender.events.waitFor("rejoin", 1, 30000))
+        << "the connection given up, the sessions are claimed back:\n"
+        << receiver.log();
     for (Participant* p : {&sender, &receiver})
       EXPECT_EQ(p->events.count("userOffline"), 0) << "nobody left:\n" << p->log();
-    if (cut.mediaFlowsOn) {
-      EXPECT_EQ(sender.send("after the cut"), 0);
-      EXPECT_TRUE(receiver.events.waitFor("stream " + std::to_string(senderUid) + " after the cut", 1, 10000));
-      EXPECT_TRUE(sender.events.waitFor("streamSettled", 1, 10000));
-      EXPECT_EQ(sender.events.count("streamError"), 0) << "a text after the cut reached everyone and says so";
-    }
+    EXPECT_EQ(sender.send("after the cut"), 0);
+    EXPECT_TRUE(receiver.events.waitFor("stream " + std::to_string(senderUid) + " after the cut", 1, 10000))
+        << sender.log();
+    EXPECT_TRUE(sender.events.waitFor("streamSettled", 1, 10000));
+    EXPECT_EQ(sender.events.count("streamError"), 0) << "a text after the cut reached everyone and says so";
   }
 }
 
