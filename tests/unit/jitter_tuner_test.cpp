@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 using quelvo::live::JitterCounts;
 using quelvo::live::JitterRise;
 using quelvo::live::LatencyController;
+using quelvo::live::ResendSwitch;
 
 // The room one resend takes after a round trip of rttMs.
 constexpr int Resend(int rttMs) {
@@ -111,6 +114,49 @@ TEST(LatencyControllerTest, AFullLinkGetsNoResendsAndNoRoomForThem) {
   LatencyController audio(false);
   audio.update({100, 0, 0, 0, 0}, 0);
   EXPECT_FALSE(audio.resending()) << "a buffer that never asks does not start to";
+}
+
+TEST(LatencyControllerTest, AGlanceAtAFullQueueIsAFullLinkThoughTheSecondsLowestIsShort) {
+  Link link;
+  ASSERT_GT(link.second(100, 10, 5, 50), LatencyController::kMinMs);
+  EXPECT_EQ(link.controller.latencyWithoutResendsMs(), LatencyController::kMinMs + 20);
+  JitterCounts counts{200, 20, 0, 5, 50};
+  EXPECT_GT(link.controller.update(counts, 10, LatencyController::kFullQueueMs - 10), LatencyController::kMinMs + 20)
+      << "a glance under the bound leaves the room for resends";
+  EXPECT_TRUE(link.controller.resending());
+  counts.pushed += 100;
+  EXPECT_EQ(link.controller.update(counts, 10, 200), LatencyController::kMinMs + 20);
+  EXPECT_FALSE(link.controller.resending());
+}
+
+// A real jitter buffer, turned off between two adjustments.
+TEST(ResendSwitchTest, AGlanceAtAFullQueueTurnsTheResendsAndTheirRoomOffAtOnce) {
+  gst_init(nullptr, nullptr);
+  auto* buffer = GST_ELEMENT(gst_object_ref_sink(gst_element_factory_make("rtpjitterbuffer", nullptr)));
+  ASSERT_NE(buffer, nullptr);
+  g_object_set(buffer, "do-retransmission", TRUE, "latency", 400u, nullptr);
+  auto state = [&] {
+    gboolean resends = FALSE;
+    guint latency = 0;
+    g_object_get(buffer, "do-retransmission", &resends, "latency", &latency, nullptr);
+    return std::make_pair(resends == TRUE, latency);
+  };
+  {
+    ResendSwitch resendSwitch(buffer);
+    resendSwitch.set(true, 60);
+    resendSwitch.glanced(LatencyController::kFullQueueMs);
+    EXPECT_EQ(state(), std::make_pair(true, 400u)) << "not over the bound";
+    resendSwitch.glanced(200);
+    EXPECT_EQ(state(), std::make_pair(false, 60u));
+    g_object_set(buffer, "latency", 100u, nullptr);
+    resendSwitch.glanced(200);
+    EXPECT_EQ(state(), std::make_pair(false, 100u)) << "once off, the adjustment decides again";
+    resendSwitch.set(false, 60);
+    g_object_set(buffer, "do-retransmission", TRUE, nullptr);
+    resendSwitch.glanced(200);
+    EXPECT_TRUE(state().first) << "a buffer that does not resend as the tuner last said is left alone";
+  }
+  gst_object_unref(buffer);
 }
 
 TEST(LatencyControllerTest, AWobblingJitterLeavesTheLatencyAlone) {

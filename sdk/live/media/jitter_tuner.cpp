@@ -28,7 +28,7 @@ double Milliseconds(const GstStructure* stats, const char* field) {
 
 }  // namespace
 
-int LatencyController::update(const JitterCounts& counts, double queueMs) {
+int LatencyController::update(const JitterCounts& counts, double queueMs, double longestGlanceMs) {
   std::uint64_t pushed = Since(counts.pushed, previous_.pushed);
   std::uint64_t asked = Since(counts.retransmissionRequests, previous_.retransmissionRequests);
   std::uint64_t lost = Since(counts.lost, previous_.lost), missed = lost + asked;
@@ -37,7 +37,7 @@ int LatencyController::update(const JitterCounts& counts, double queueMs) {
   previous_ = counts;
 
   bool wasFull = linkFull_;
-  bool overflowing = queueMs > kFullQueueMs || futile;
+  bool overflowing = queueMs > kFullQueueMs || longestGlanceMs > kFullQueueMs || futile;
   secondsShortQueue_ = !overflowing && queueMs < kFullQueueMs / 2 ? secondsShortQueue_ + 1 : 0;
   if (overflowing)
     linkFull_ = true;
@@ -55,14 +55,17 @@ int LatencyController::update(const JitterCounts& counts, double queueMs) {
   if (counts.retransmissionRttMs > 0) roundTrips_.add(counts.retransmissionRttMs);
 
   double needed = floorMs() + 3 * counts.jitterMs;
+  auto inSteps = [this](double ms) {
+    return std::clamp(static_cast<int>(std::ceil(ms / kStepMs)) * kStepMs, floorMs(), kMaxMs);
+  };
+  withoutResendsMs_ = inSteps(needed);
   if (resending() && secondsSinceLoss_ < kLossMemorySeconds) {
     double rtt = roundTrips_.empty() ? kAssumedRttMs : roundTrips_.lowest() + queueMs;
     // Each request waits for the next report, then the sender needs a moment to resend.
     int rounds = lossRate_ > kHeavyLoss ? 2 : 1;
     needed += rounds * (rtt + kReportIntervalMs + kResendMarginMs);
   }
-  int steps = static_cast<int>(std::ceil(needed / kStepMs));
-  int target = std::clamp(steps * kStepMs, floorMs(), kMaxMs);
+  int target = inSteps(needed);
   secondsBelow_ = target < latencyMs_ ? secondsBelow_ + 1 : 0;
   // The room for resends goes at once when they stop: nothing would come to fill a gap.
   if (target >= latencyMs_ || (linkFull_ && !wasFull))
@@ -70,6 +73,19 @@ int LatencyController::update(const JitterCounts& counts, double queueMs) {
   else if (secondsBelow_ >= kSettleSeconds)
     latencyMs_ = std::max(target, latencyMs_ - kShrinkMsPerSecond);
   return latencyMs_;
+}
+
+void ResendSwitch::set(bool resending, int latencyWithoutResendsMs) {
+  std::lock_guard lock(mutex_);
+  resending_ = resending;
+  withoutResendsMs_ = latencyWithoutResendsMs;
+}
+
+void ResendSwitch::glanced(double glanceMs) {
+  std::lock_guard lock(mutex_);
+  if (!resending_ || glanceMs <= LatencyController::kFullQueueMs) return;
+  resending_ = false;
+  g_object_set(buffer_, "do-retransmission", FALSE, "latency", static_cast<guint>(withoutResendsMs_), nullptr);
 }
 
 double JitterRise::update(double jitterMs) {
@@ -135,11 +151,14 @@ void JitterTuner::OnNewJitterBuffer(GstElement*, GstElement* buffer, guint, guin
     // asked for them (audio and video share one bundled session).
     bool resent = self->resent_.count(ssrc) > 0;
     g_object_set(buffer, "do-retransmission", resent, nullptr);
-    Tuned tuned{GST_ELEMENT(gst_object_ref(buffer)), LatencyController(resent), nullptr, 0, {}};
+    Tuned tuned{GST_ELEMENT(gst_object_ref(buffer)), LatencyController(resent), nullptr, nullptr, 0, {}};
     g_object_set(buffer, "latency", static_cast<guint>(tuned.controller.latencyMs()), nullptr);
     if (g_autoptr(GstPad) input = resent ? gst_element_get_static_pad(buffer, "sink") : nullptr) {
       tuned.queue = std::make_shared<QueueDelay>();
-      tuned.probe = WatchQueueDelay(input, tuned.queue);
+      tuned.resendSwitch = std::make_shared<ResendSwitch>(buffer);
+      tuned.resendSwitch->set(tuned.controller.resending(), tuned.controller.latencyWithoutResendsMs());
+      tuned.probe = WatchQueueDelay(input, tuned.queue,
+                                    [resendSwitch = tuned.resendSwitch](double ms) { resendSwitch->glanced(ms); });
     }
     self->buffers_.push_back(std::move(tuned));
   });
@@ -160,7 +179,8 @@ void JitterTuner::adjust() {
   lastSecond_ = {};
   std::uint64_t pushed = 0;
   for (Tuned& tuned : buffers_) {
-    double queueMs = tuned.queue ? tuned.queue->takeSecond() : 0;
+    QueueDelay::Second waited = tuned.queue ? tuned.queue->takeSecond() : QueueDelay::Second{};
+    double queueMs = waited.queueMs;
     lastSecond_.queueMs = std::max(lastSecond_.queueMs, queueMs);
     g_autoptr(GstStructure) stats = nullptr;
     g_object_get(tuned.buffer, "stats", &stats, nullptr);
@@ -181,11 +201,14 @@ void JitterTuner::adjust() {
     }
     int before = tuned.controller.latencyMs();
     bool wasResending = tuned.controller.resending();
-    int after = tuned.controller.update(counts, queueMs);
+    int after = tuned.controller.update(counts, queueMs, waited.longestGlanceMs);
+    if (tuned.resendSwitch)
+      tuned.resendSwitch->set(tuned.controller.resending(), tuned.controller.latencyWithoutResendsMs());
     if (tuned.controller.resending() != wasResending) {
       g_object_set(tuned.buffer, "do-retransmission", tuned.controller.resending(), nullptr);
-      log_.write("%s: video resends %s (it waited %.0f ms in a queue on the way)", name_.c_str(),
-                 tuned.controller.resending() ? "asked for again" : "no longer asked for", queueMs);
+      log_.write("%s: video resends %s (it waited %.0f ms in a queue on the way, %.0f ms at most in a glance)",
+                 name_.c_str(), tuned.controller.resending() ? "asked for again" : "no longer asked for", queueMs,
+                 waited.longestGlanceMs);
     }
     if (after == before) continue;
     g_object_set(tuned.buffer, "latency", static_cast<guint>(after), nullptr);

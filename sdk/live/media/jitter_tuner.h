@@ -66,10 +66,12 @@ class LatencyController {
 
   // resends: whether this buffer asks for lost packets (audio is not resent: its losses need no room).
   explicit LatencyController(bool resends = true) : resends_(resends), latencyMs_(floorMs()) {}
-  // The counts one second after the previous call, and the queue the stream's packets waited in in
-  // that second (ms); returns the latency to use.
-  int update(const JitterCounts& counts, double queueMs = 0);
+  // The counts one second after the previous call, the queue the stream's packets waited in in that
+  // second and the longest of its glances (ms; see QueueDelay); returns the latency to use.
+  int update(const JitterCounts& counts, double queueMs = 0, double longestGlanceMs = 0);
   int latencyMs() const { return latencyMs_; }
+  // The latency as the last update would have set it without room for resends.
+  int latencyWithoutResendsMs() const { return withoutResendsMs_; }
   bool resends() const { return resends_; }
   // Whether lost packets are to be asked for now.
   bool resending() const { return resends_ && !linkFull_; }
@@ -86,6 +88,30 @@ class LatencyController {
   double lossRate_ = 0;   // of the last lossy second
   int secondsBelow_ = 0;  // in a row in which less latency was needed than was set
   int latencyMs_;
+  int withoutResendsMs_ = floorMs();
+};
+
+// Turns a jitter buffer's resends off, and their room, the moment a glance at its queue shows the link
+// full, between two adjustments: a queue that builds up fast overflows within the second, and every
+// packet asked for again meanwhile is resent into the same queue. The tuner says after each
+// adjustment what to turn off.
+class ResendSwitch {
+ public:
+  explicit ResendSwitch(GstElement* buffer) : buffer_(GST_ELEMENT(gst_object_ref(buffer))) {}
+  ~ResendSwitch() { gst_object_unref(buffer_); }
+  ResendSwitch(const ResendSwitch&) = delete;
+  ResendSwitch& operator=(const ResendSwitch&) = delete;
+
+  // Whether the buffer asks for lost packets now, and its latency without room for them.
+  void set(bool resending, int latencyWithoutResendsMs);
+  // Streaming thread: a glance saw the packets wait glanceMs in a queue.
+  void glanced(double glanceMs);
+
+ private:
+  std::mutex mutex_;
+  GstElement* buffer_;
+  bool resending_ = false;
+  int withoutResendsMs_ = 0;
 };
 
 // How far a stream's arrival jitter is above its lowest of the last kWindowSeconds: a link nearing
@@ -142,7 +168,8 @@ class JitterTuner {
   struct Tuned {
     GstElement* buffer;
     LatencyController controller;
-    std::shared_ptr<QueueDelay> queue;  // of a resent stream; fed by a probe on the buffer's input
+    std::shared_ptr<QueueDelay> queue;           // of a resent stream; fed by a probe on the buffer's input
+    std::shared_ptr<ResendSwitch> resendSwitch;  // of a resent stream, worked by the same probe
     gulong probe = 0;
     JitterRise jitterRise;
   };

@@ -9,7 +9,7 @@
 
 namespace quelvo::live {
 
-void QueueDelay::arrived(std::int64_t arrivalUs, std::uint32_t rtpTime) {
+std::optional<double> QueueDelay::arrived(std::int64_t arrivalUs, std::uint32_t rtpTime) {
   std::lock_guard lock(mutex_);
   // The difference as a signed number: the time may wrap, and packets may come out of order.
   if (lastRtpTime_) rtpTicks_ += static_cast<std::int32_t>(rtpTime - *lastRtpTime_);
@@ -18,30 +18,62 @@ void QueueDelay::arrived(std::int64_t arrivalUs, std::uint32_t rtpTime) {
   if (std::llabs(transitUs - lastTransitUs_) > kNewTimeLineUs) {
     lowestOfSeconds_.clear();
     secondLowestUs_.reset();
+    glanceLowestUs_.reset();
+    lastGlanceMs_.reset();
   }
   lastTransitUs_ = transitUs;
   secondLowestUs_ = std::min(secondLowestUs_.value_or(transitUs), transitUs);
+
+  std::optional<double> glanceMs;
+  if (glanceLowestUs_ && arrivalUs - glanceStartUs_ >= kGlanceUs) {
+    if (!lowestOfSeconds_.empty()) {
+      std::int64_t lowestUs = std::min(lowestOfSeconds_.lowest(), *secondLowestUs_);
+      double thisGlanceMs = static_cast<double>(*glanceLowestUs_ - lowestUs) / 1000;
+      if (lastGlanceMs_) {
+        glanceMs = std::min(*lastGlanceMs_, thisGlanceMs);
+        longestGlanceMs_ = std::max(longestGlanceMs_, *glanceMs);
+      }
+      lastGlanceMs_ = thisGlanceMs;
+    }
+    glanceLowestUs_.reset();
+  }
+  if (!glanceLowestUs_) glanceStartUs_ = arrivalUs;
+  glanceLowestUs_ = std::min(glanceLowestUs_.value_or(transitUs), transitUs);
+  return glanceMs;
 }
 
-double QueueDelay::takeSecond() {
+QueueDelay::Second QueueDelay::takeSecond() {
   std::lock_guard lock(mutex_);
-  if (!secondLowestUs_) return 0;
+  Second second{0, longestGlanceMs_};
+  longestGlanceMs_ = 0;
+  if (!secondLowestUs_) return second;
   lowestOfSeconds_.add(*secondLowestUs_);
-  double queueMs = static_cast<double>(*secondLowestUs_ - lowestOfSeconds_.lowest()) / 1000;
+  second.queueMs = static_cast<double>(*secondLowestUs_ - lowestOfSeconds_.lowest()) / 1000;
   secondLowestUs_.reset();
-  return queueMs;
+  return second;
 }
 
-gulong WatchQueueDelay(GstPad* pad, std::shared_ptr<QueueDelay> delay) {
+namespace {
+
+struct Watch {
+  std::shared_ptr<QueueDelay> delay;
+  std::function<void(double)> onGlance;
+};
+
+}  // namespace
+
+gulong WatchQueueDelay(GstPad* pad, std::shared_ptr<QueueDelay> delay, std::function<void(double queueMs)> onGlance) {
   auto onData = +[](GstPad*, GstPadProbeInfo* info, gpointer data) -> GstPadProbeReturn {
     util::NoThrow("a received packet's transit", [&] {
-      auto* queue = static_cast<std::shared_ptr<QueueDelay>*>(data)->get();
+      auto* watch = static_cast<Watch*>(data);
       std::int64_t now = g_get_monotonic_time();
       auto take = [&](GstBuffer* buffer) {
+        if (GST_BUFFER_FLAG_IS_SET(buffer, GST_RTP_BUFFER_FLAG_RETRANSMISSION)) return;
         GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
         if (!gst_rtp_buffer_map(buffer, GST_MAP_READ, &rtp)) return;
-        queue->arrived(now, gst_rtp_buffer_get_timestamp(&rtp));
+        std::optional<double> glanceMs = watch->delay->arrived(now, gst_rtp_buffer_get_timestamp(&rtp));
         gst_rtp_buffer_unmap(&rtp);
+        if (glanceMs && watch->onGlance) watch->onGlance(*glanceMs);
       };
       if (info->type & GST_PAD_PROBE_TYPE_BUFFER) {
         take(GST_PAD_PROBE_INFO_BUFFER(info));
@@ -53,10 +85,9 @@ gulong WatchQueueDelay(GstPad* pad, std::shared_ptr<QueueDelay> delay) {
     return GST_PAD_PROBE_OK;
   };
   // The probe keeps its own reference: it may still run while it is being removed.
-  return gst_pad_add_probe(pad,
-                           static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
-                           onData, new std::shared_ptr<QueueDelay>(std::move(delay)),
-                           [](gpointer data) { delete static_cast<std::shared_ptr<QueueDelay>*>(data); });
+  return gst_pad_add_probe(
+      pad, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST), onData,
+      new Watch{std::move(delay), std::move(onGlance)}, [](gpointer data) { delete static_cast<Watch*>(data); });
 }
 
 }  // namespace quelvo::live
