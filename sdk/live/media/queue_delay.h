@@ -26,6 +26,8 @@ class QueueDelay {
   // starts again.
   static constexpr std::int64_t kNewTimeLineUs = 5'000'000;
 
+  // A glance: three pictures at 15 a second, so that the first packet of one of them travelled
+  // without waiting behind the rest of its picture.
   static constexpr std::int64_t kGlanceUs = 200'000;
 
   explicit QueueDelay(int clockRate = 90000) : clockRate_(clockRate) {}
