@@ -181,6 +181,7 @@ TEST(JanusSessionTest, ALostConnectionClaimsTheSessionBackAndAnEndedSessionIsEnd
 // outage meets, in effect, until TCP tries again.
 class SilentPort {
  public:
+  // port 0: any free one.
   explicit SilentPort(int port) : socket_(::socket(AF_INET, SOCK_STREAM, 0)) {
     int on = 1;
     setsockopt(socket_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
@@ -194,6 +195,12 @@ class SilentPort {
   SilentPort(const SilentPort&) = delete;
   SilentPort& operator=(const SilentPort&) = delete;
   bool listening() const { return listening_; }
+  int port() const {
+    sockaddr_in address{};
+    socklen_t size = sizeof address;
+    getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &size);
+    return ntohs(address.sin_port);
+  }
 
  private:
   int socket_;
@@ -231,8 +238,8 @@ TEST(JanusSessionTest, AClaimThatIsNotThroughInTimeIsGivenUp) {
   loop.runAndWait([&] { session.reset(); });
 }
 
-// Opens a session as the settings say; what ready told: "ready", or why not.
-std::string Open(const live::SignallingSettings& settings, GTlsCertificate* certificate = nullptr) {
+// Opens a session as the settings say; what ready told within waitMs: "ready", or why not.
+std::string Open(const live::SignallingSettings& settings, GTlsCertificate* certificate = nullptr, int waitMs = 5000) {
   sdk::EngineLog log;
   live::ControlLoop loop;
   std::unique_ptr<ScriptedServer> server;
@@ -252,10 +259,12 @@ std::string Open(const live::SignallingSettings& settings, GTlsCertificate* cert
         },
         [] {});
   });
-  WaitFor([&] {
-    std::lock_guard lock(mutex);
-    return !told.empty();
-  });
+  WaitFor(
+      [&] {
+        std::lock_guard lock(mutex);
+        return !told.empty();
+      },
+      waitMs);
   loop.runAndWait([&] {
     session.reset();
     server.reset();
@@ -275,6 +284,16 @@ TEST(JanusSessionTest, PlainConnectionsLeaveThisMachineOnlyWhenTheUserAcceptsIt)
   for (const auto& [settings, says] : cases)
     EXPECT_NE(Open(settings).find(says), std::string::npos)
         << settings.url << (settings.unencryptedAccepted ? " (accepted)" : "") << ": " << Open(settings);
+}
+
+TEST(JanusSessionTest, AServerThatTakesTheConnectionAndNeverAnswersFailsTheJoin) {
+  SilentPort silent(0);
+  ASSERT_TRUE(silent.listening());
+  auto started = std::chrono::steady_clock::now();
+  std::string told = Open({"ws://127.0.0.1:" + std::to_string(silent.port()) + "/", false, ""}, nullptr, 20000);
+  EXPECT_NE(told.find("did not answer"), std::string::npos) << (told.empty() ? "the join waits for ever" : told);
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(9))
+      << "a connection that is slow to come through has its time";
 }
 
 TEST(JanusSessionTest, AnEncryptedServerMustShowACertificateAnAuthorityVouchesFor) {

@@ -15,6 +15,9 @@ constexpr unsigned kKeepaliveMs = 4000;
 // that it could come through seconds after the network is back (a cut of 25 s: 6 s after). An attempt
 // to come back that is not through in this time is given up, and the next one starts afresh.
 constexpr unsigned kResumeAttemptMs = 5000;
+// A first connection has as long as any answer from the server: a server that takes the connection
+// and never answers fails the join with a reason, instead of leaving it waiting for good.
+constexpr unsigned kFirstAttemptMs = kReplyTimeoutMs;
 // The largest message taken from the server: an offer for a full room is some tens of kilobytes. A
 // larger one closes the connection (and the call tries to come back).
 constexpr guint64 kMaxMessageBytes = 1 << 20;
@@ -82,7 +85,7 @@ void JanusSession::open(const SignallingSettings& server, std::function<void(boo
   ready_ = [ready = std::move(ready)](Outcome outcome, const std::string& why) {
     ready(outcome == Outcome::Ready, why);
   };
-  connect(0);
+  connect(kFirstAttemptMs);
 }
 
 void JanusSession::resume(std::function<void(Outcome)> done, std::function<void()> onLost) {
@@ -100,13 +103,12 @@ void JanusSession::connect(unsigned giveUpAfterMs) {
   soup_session_websocket_connect_async(soup_, request, nullptr, protocols, G_PRIORITY_DEFAULT, attempt_, OnConnected,
                                        new Attempt{this, G_CANCELLABLE(g_object_ref(attempt_))});
   g_object_unref(request);
-  if (giveUpAfterMs)
-    attemptTimer_ = loop_.after(giveUpAfterMs, [this] {
-      attemptTimer_ = 0;
-      endAttempt();
-      auto ready = std::move(ready_);
-      ready(Outcome::Unreachable, "the channel server did not answer in time");
-    });
+  attemptTimer_ = loop_.after(giveUpAfterMs, [this] {
+    attemptTimer_ = 0;
+    endAttempt();
+    auto ready = std::move(ready_);
+    ready(Outcome::Unreachable, "the channel server did not answer in time");
+  });
 }
 
 void JanusSession::endAttempt() {

@@ -55,7 +55,8 @@ class JanusSession {
 
   // Connects and creates the session; ready(true) when requests can be made. onLost is called once
   // when an open session goes away (connection closed, keepalive unanswered, session timed out).
-  // ready(false) may come before open returns, and may end this session.
+  // ready(false) may come before open returns, and may end this session; it comes within 10 s when
+  // the server takes the connection and never answers.
   void open(const SignallingSettings& server, std::function<void(bool ok, const std::string& why)> ready,
             std::function<void()> onLost);
   // After onLost: connects again and claims the same session, which the server keeps for a while with
@@ -91,7 +92,7 @@ class JanusSession {
     JanusSession* session;
     GCancellable* cancellable;
   };
-  // giveUpAfterMs 0: the attempt takes as long as the connection does.
+  // An attempt not through within giveUpAfterMs is cancelled and told as Unreachable.
   void connect(unsigned giveUpAfterMs);
   // Cancels the connection attempt under way, if any.
   void endAttempt();
