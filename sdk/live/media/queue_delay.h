@@ -3,7 +3,7 @@
 // transit of the last minute cancels. What is left above that lowest is the queue a full link builds.
 // The lowest transit of each second is taken, so that resent packets and a frame's later packets do
 // not count as queue. A queue that builds up fast overflows within a second: it is also watched in
-// glances of a few pictures, each the lowest transit of its packets, and what two glances in a row
+// glances of a picture or two, each the lowest transit of its packets, and what two glances in a row
 // saw is told (a glance of a slow stream may hold only late packets).
 #pragma once
 
@@ -26,9 +26,10 @@ class QueueDelay {
   // starts again.
   static constexpr std::int64_t kNewTimeLineUs = 5'000'000;
 
-  // A glance: three pictures at 15 a second, so that the first packet of one of them travelled
-  // without waiting behind the rest of its picture.
-  static constexpr std::int64_t kGlanceUs = 200'000;
+  // A glance: at 15 pictures a second it holds the start of a picture, whose first packet travelled
+  // without waiting behind the rest of it. Two glances in a row tell a queue within 200 ms: a
+  // refill on a link at its rate asks for a resend every 20 ms or so.
+  static constexpr std::int64_t kGlanceUs = 100'000;
 
   explicit QueueDelay(int clockRate = 90000) : clockRate_(clockRate) {}
 
