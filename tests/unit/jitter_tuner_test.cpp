@@ -2,12 +2,21 @@
 // retransmission to come back while packets are being lost, for a while after the last loss.
 #include "live/media/jitter_tuner.h"
 
+#include <gst/app/gstappsink.h>
+#include <gst/app/gstappsrc.h>
+#include <gst/rtp/gstrtpbuffer.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <utility>
+
+#include "support/wait_bound.h"
 
 namespace {
 
+using quelvo::live::AskForLostPackets;
 using quelvo::live::JitterCounts;
 using quelvo::live::JitterRise;
 using quelvo::live::LatencyController;
@@ -157,6 +166,63 @@ TEST(ResendSwitchTest, AGlanceAtAFullQueueTurnsTheResendsAndTheirRoomOffAtOnce) 
     EXPECT_TRUE(state().first) << "a buffer that does not resend as the tuner last said is left alone";
   }
   gst_object_unref(buffer);
+}
+
+// A real jitter buffer that asks for lost packets, fed one packet per picture at 15 a second.
+TEST(AskForLostPacketsTest, APictureLaterThanTheLatencyIsWaitedForNotGivenUp) {
+  gst_init(nullptr, nullptr);
+  g_autoptr(GError) error = nullptr;
+  GstElement* pipeline = gst_parse_launch(
+      "appsrc name=in is-live=true format=time do-timestamp=true "
+      "caps=application/x-rtp,media=video,clock-rate=90000,encoding-name=VP8,payload=96 "
+      "! rtpjitterbuffer name=buffer latency=50 do-lost=true ! appsink name=out sync=false",
+      &error);
+  ASSERT_NE(pipeline, nullptr) << error->message;
+  GstElement* in = gst_bin_get_by_name(GST_BIN(pipeline), "in");
+  GstElement* buffer = gst_bin_get_by_name(GST_BIN(pipeline), "buffer");
+  GstElement* out = gst_bin_get_by_name(GST_BIN(pipeline), "out");
+  AskForLostPackets(buffer, true);
+  std::atomic<int> givenUp{0};
+  g_autoptr(GstPad) bufferOut = gst_element_get_static_pad(buffer, "src");
+  gst_pad_add_probe(
+      bufferOut, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM,
+      [](GstPad*, GstPadProbeInfo* info, gpointer data) {
+        const GstStructure* what = gst_event_get_structure(GST_PAD_PROBE_INFO_EVENT(info));
+        if (what && gst_structure_has_name(what, "GstRTPPacketLost")) ++*static_cast<std::atomic<int>*>(data);
+        return GST_PAD_PROBE_OK;
+      },
+      &givenUp, nullptr);
+  ASSERT_NE(gst_element_set_state(pipeline, GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
+
+  constexpr int kPictures = 12, kPausedBefore = 8;
+  for (int i = 0; i < kPictures; ++i) {
+    // The sender pauses once for 300 ms, six times the latency.
+    std::this_thread::sleep_for(std::chrono::milliseconds(i == kPausedBefore ? 366 : 66));
+    GstBuffer* packet = gst_rtp_buffer_new_allocate(20, 0, 0);
+    GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
+    gst_rtp_buffer_map(packet, GST_MAP_WRITE, &rtp);
+    gst_rtp_buffer_set_ssrc(&rtp, 0x1234);
+    gst_rtp_buffer_set_payload_type(&rtp, 96);
+    gst_rtp_buffer_set_seq(&rtp, static_cast<guint16>(100 + i));
+    gst_rtp_buffer_set_timestamp(&rtp, static_cast<guint32>(6000 * i));
+    gst_rtp_buffer_set_marker(&rtp, TRUE);
+    gst_rtp_buffer_unmap(&rtp);
+    ASSERT_EQ(gst_app_src_push_buffer(GST_APP_SRC(in), packet), GST_FLOW_OK);
+  }
+  int received = 0;
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(testing_support::WaitBoundMs(5000));
+  while (received < kPictures && std::chrono::steady_clock::now() < until)
+    if (GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(out), 100 * GST_MSECOND)) {
+      gst_sample_unref(sample);
+      ++received;
+    }
+  EXPECT_EQ(received, kPictures) << "the late picture and those after it come out";
+  EXPECT_EQ(givenUp, 0) << "a picture that has not come yet is not lost";
+  gst_element_set_state(pipeline, GST_STATE_NULL);
+  gst_object_unref(in);
+  gst_object_unref(buffer);
+  gst_object_unref(out);
+  gst_object_unref(pipeline);
 }
 
 TEST(LatencyControllerTest, AWobblingJitterLeavesTheLatencyAlone) {

@@ -88,6 +88,10 @@ void ResendSwitch::glanced(double glanceMs) {
   g_object_set(buffer_, "do-retransmission", FALSE, "latency", static_cast<guint>(withoutResendsMs_), nullptr);
 }
 
+void AskForLostPackets(GstElement* buffer, bool ask) {
+  g_object_set(buffer, "do-retransmission", ask, "rtx-next-seqnum", FALSE, nullptr);
+}
+
 double JitterRise::update(double jitterMs) {
   // A stream with no packets yet has no jitter to measure from.
   if (jitterMs > 0) calm_.add(jitterMs);
@@ -150,7 +154,7 @@ void JitterTuner::OnNewJitterBuffer(GstElement*, GstElement* buffer, guint, guin
     // Decided here: webrtcbin left the video's buffer without resend requests when only the video
     // asked for them (audio and video share one bundled session).
     bool resent = self->resent_.count(ssrc) > 0;
-    g_object_set(buffer, "do-retransmission", resent, nullptr);
+    AskForLostPackets(buffer, resent);
     Tuned tuned{GST_ELEMENT(gst_object_ref(buffer)), LatencyController(resent), nullptr, nullptr, 0, {}};
     g_object_set(buffer, "latency", static_cast<guint>(tuned.controller.latencyMs()), nullptr);
     if (g_autoptr(GstPad) input = resent ? gst_element_get_static_pad(buffer, "sink") : nullptr) {

@@ -114,6 +114,12 @@ class ResendSwitch {
   int withoutResendsMs_ = 0;
 };
 
+// Sets whether a jitter buffer asks for lost packets. A packet counts as lost only when a later one
+// shows it missing: by default the buffer also gives up the next packet when it is later than the
+// latency, and a sender that pauses for a moment (a browser under load, its picture 70 ms late) then
+// has its next picture dropped, and every one after it broken until a key frame comes.
+void AskForLostPackets(GstElement* buffer, bool ask);
+
 // How far a stream's arrival jitter is above its lowest of the last kWindowSeconds: a link nearing
 // full spreads a picture's packets out well before a queue stays on it, while a link's own jitter,
 // however large, stays at its level.
