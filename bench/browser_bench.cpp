@@ -53,8 +53,11 @@ class BrowserUser {
     page_.evaluate("(() => {" + FileText(QUELVO_BENCH_DIR "/browser/stamps.js") + "\nreturn 1; })()");
     // The page's clock against ours, to within half a round trip of the DevTools protocol.
     std::int64_t before = sdk::SteadyMicroseconds();
-    double pageMs = std::atof(page_.evaluate("performance.now()").c_str());
+    std::string pageNow = page_.evaluate("performance.now()");
     std::int64_t after = sdk::SteadyMicroseconds();
+    char* end = nullptr;
+    double pageMs = std::strtod(pageNow.c_str(), &end);
+    if (pageNow.empty() || *end != '\0') return;  // no clock to stamp by: the page counts as not joined
     page_.evaluate("QuelvoStamps.setOffset(" +
                    std::to_string((before + after) / 2 - static_cast<std::int64_t>(pageMs * 1000)) + ")");
     page_.evaluate(sendsStamps ? "QuelvoStamps.sendStamped()" : "QuelvoStamps.watch()");
