@@ -85,7 +85,8 @@ void ResendSwitch::glanced(double glanceMs) {
   std::lock_guard lock(mutex_);
   if (!resending_ || glanceMs <= LatencyController::kFullQueueMs) return;
   resending_ = false;
-  g_object_set(buffer_, "do-retransmission", FALSE, "latency", static_cast<guint>(withoutResendsMs_), nullptr);
+  AskForLostPackets(buffer_, false);
+  g_object_set(buffer_, "latency", static_cast<guint>(withoutResendsMs_), nullptr);
 }
 
 void AskForLostPackets(GstElement* buffer, bool ask) {
@@ -209,7 +210,7 @@ void JitterTuner::adjust() {
     if (tuned.resendSwitch)
       tuned.resendSwitch->set(tuned.controller.resending(), tuned.controller.latencyWithoutResendsMs());
     if (tuned.controller.resending() != wasResending) {
-      g_object_set(tuned.buffer, "do-retransmission", tuned.controller.resending(), nullptr);
+      AskForLostPackets(tuned.buffer, tuned.controller.resending());
       log_.write("%s: video resends %s (it waited %.0f ms in a queue on the way, %.0f ms at most in a glance)",
                  name_.c_str(), tuned.controller.resending() ? "asked for again" : "no longer asked for", queueMs,
                  waited.longestGlanceMs);

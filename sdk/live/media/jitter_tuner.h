@@ -114,10 +114,10 @@ class ResendSwitch {
   int withoutResendsMs_ = 0;
 };
 
-// Sets whether a jitter buffer asks for lost packets. A packet counts as lost only when a later one
-// shows it missing: by default the buffer also gives up the next packet when it is later than the
-// latency, and a sender that pauses for a moment (a browser under load, its picture 70 ms late) then
-// has its next picture dropped, and every one after it broken until a key frame comes.
+// Sets whether a jitter buffer asks for lost packets, whenever that changes. A packet counts as lost
+// only when a later one shows it missing: by default the buffer also gives up the next packet when it
+// is later than the latency, and a sender that pauses for a moment (a browser under load, its picture
+// 70 ms late) then has its next picture dropped, and every one after it broken until a key frame comes.
 void AskForLostPackets(GstElement* buffer, bool ask);
 
 // How far a stream's arrival jitter is above its lowest of the last kWindowSeconds: a link nearing
