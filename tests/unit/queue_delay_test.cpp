@@ -70,7 +70,7 @@ TEST(QueueDelayTest, ASenderThatStartsAnewStartsTheWindowAgain) {
   EXPECT_NEAR(stream.second(200), 200, 0.1);
 }
 
-// A queue that fills within a second shows in the glances (a few frames each) before the second's
+// A queue that fills within a second shows in the glances (a picture or two each) before the second's
 // lowest can tell it; a single glance of late packets does not.
 TEST(QueueDelayTest, AQueueThatFillsFastShowsInTheGlancesWithinTheSecond) {
   Stream stream;
