@@ -94,6 +94,9 @@ TEST_F(ImpairmentTest, UnderFivePercentLossLostVideoIsResentOrRebuiltAndThePictu
   EXPECT_TRUE(WaitFor([&] { return !Numbers(sender.log(), "(\\d+) key frames asked for, [1-9]").empty(); }, 30000))
       << "no key frame was asked for and sent:\n"
       << sender.log();
+  EXPECT_NE(sender.log().find("the last packet of each picture sent twice"), std::string::npos)
+      << "no picture's end was sent twice:\n"
+      << sender.log();
   EXPECT_NE(receiver.log().find("sound offered with in-band redundancy"), std::string::npos)
       << "the room does not offer Opus's redundancy";
   int shown = view->count();
@@ -201,6 +204,9 @@ TEST_F(ImpairmentTest, OnACappedLinkTheSenderSlowsDownAndTheRateComesBackWhenThe
       },
       20000))
       << "the sender did not slow down:\n"
+      << sender.log();
+  EXPECT_NE(sender.log().find("the last packet of each picture sent once"), std::string::npos)
+      << "the pictures' copies went on into the queue:\n"
       << sender.log();
   int shown = view->count();
   EXPECT_TRUE(WaitFor([&] { return view->count() >= shown + 30; }, 15000))

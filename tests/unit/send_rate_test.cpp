@@ -83,6 +83,39 @@ TEST(SendRateTest, EachSignOfAFullLinkCutsTheRateAndNothingElseDoes) {
   }
 }
 
+TEST(SendRateTest, TheWayCountsAsQueuedForAWhileAfterAQueueShowedAndOnlyThen) {
+  struct Case {
+    const char* sign;
+    std::int64_t lost;
+    double roundTripMs;
+    ReceiverReports receivers;
+    bool downlinkTroubled;
+    bool queued;
+  };
+  const Case cases[] = {
+      {"a queue filling on the uplink", 0, 220, {}, false, true},
+      {"an overflowing queue", 1, 220, {}, true, true},
+      {"a queue on the way back", 0, 220, {}, true, false},
+      {"a queue on a receiver's way", 0, 20, {0, 200, {}}, true, true},
+      {"random loss", 5, 20, {0.05, {}, {}}, true, false},
+  };
+  for (const Case& c : cases) {
+    Uplink link;
+    for (int i = 0; i < 5; ++i) link.second(100);
+    EXPECT_FALSE(link.controller.queued()) << c.sign;
+    link.second(100, c.lost, c.roundTripMs, c.receivers, 0, c.downlinkTroubled);
+    EXPECT_EQ(link.controller.queued(), c.queued) << c.sign;
+    if (!c.queued) continue;
+    // The queue drains: still counted for the seconds after, then no more.
+    for (int i = 1; i < SendRateController::kQueueMemorySeconds; ++i) {
+      link.second(100);
+      EXPECT_TRUE(link.controller.queued()) << c.sign << ", second " << i;
+    }
+    link.second(100);
+    EXPECT_FALSE(link.controller.queued()) << c.sign;
+  }
+}
+
 TEST(SendRateTest, AQueueThatDrainsAfterACutIsNotCutAgain) {
   for (const auto& queued : kQueueSigns) {
     Uplink link;

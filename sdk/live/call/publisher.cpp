@@ -44,8 +44,10 @@ bool Publisher::start(const Settings& settings, AudioTap recorded, WebRtcPeer::C
       "! queue max-size-buffers=2 leaky=downstream "
       "! vp8enc name=encoder deadline=1 cpu-used=8 threads=1 end-usage=cbr error-resilient=1 "
       "max-intra-bitrate=300 buffer-size=1000 buffer-initial-size=500 buffer-optimal-size=600 overshoot=15 "
-      "! rtpvp8pay name=videopay pt=96 "
-      "! application/x-rtp,media=video,encoding-name=VP8,payload=96,clock-rate=90000 ! webrtc. "
+      "! rtpvp8pay name=videopay pt=" +
+      std::to_string(kVideoPayloadType) +
+      " ! application/x-rtp,media=video,encoding-name=VP8,payload=" + std::to_string(kVideoPayloadType) +
+      ",clock-rate=90000 ! webrtc. "
       "audioconvert name=capture ! audioresample ! " +
       std::string(kVoiceCaps) + " ! webrtcdsp probe=" + echo_.probeName() +
       " delay-agnostic=true extended-filter=true "
@@ -61,6 +63,9 @@ bool Publisher::start(const Settings& settings, AudioTap recorded, WebRtcPeer::C
     return false;
   }
   GstBin* bin = GST_BIN(pipeline);
+  copies_.follow(pipeline);
+  copies_.setOn(true);
+  copiesSeen_ = false;
   g_autoptr(GstElement) convert = gst_bin_get_by_name(bin, "capture");
   gst_object_set_name(GST_OBJECT(settings.microphone), "microphone");
   gst_bin_add(bin, settings.microphone);
@@ -158,11 +163,23 @@ void Publisher::adaptRate() {
     int target = rate_.update(ReadUplinkReports(stats), receivers_, sentKbps, downlinkTroubled_);
     receivers_ = {};
     downlinkTroubled_ = false;
+    switchCopies();
     if (target == before) return;
     g_autoptr(GstElement) encoder = gst_bin_get_by_name(GST_BIN(peer_.pipeline()), "encoder");
     g_object_set(encoder, "target-bitrate", target * 1000, nullptr);
     log_.write("publisher: video at %d kbps (was %d; %.0f kbps sent in the last second)", target, before, sentKbps);
   });
+}
+
+void Publisher::switchCopies() {
+  // On a full link the copies would only wait in its queue.
+  bool copying = !rate_.queued();
+  bool firstCopies = !copiesSeen_ && copies_.copiesSent() > 0;
+  copiesSeen_ = copiesSeen_ || firstCopies;
+  if (copying == copies_.on() && !firstCopies) return;
+  copies_.setOn(copying);
+  log_.write(copying ? "publisher: the last packet of each picture sent twice"
+                     : "publisher: the last packet of each picture sent once (a queue on the way)");
 }
 
 void Publisher::pushVideo(const media::IVideoFrameObserver::VideoFrame& frame) {

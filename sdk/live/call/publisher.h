@@ -14,6 +14,7 @@
 #include "live/call/webrtc_peer.h"
 #include "live/media/audio_tap.h"
 #include "live/media/echo_reference.h"
+#include "live/media/picture_end_copies.h"
 #include "live/media/send_rate.h"
 #include "quelvo/media.h"
 
@@ -64,10 +65,12 @@ class Publisher {
   int takeSentFrames() { return sentFrames_.exchange(0); }
 
  private:
+  static constexpr int kVideoPayloadType = 96;
   static void OnNegotiationNeeded(GstElement*, gpointer self);
   void prepareTransceivers();
   void startAdaptingRate();
   void adaptRate();
+  void switchCopies();
   static GstPadProbeReturn CountVideo(GstPad*, GstPadProbeInfo* info, gpointer self);
   static GstPadProbeReturn CountKeyFrames(GstPad*, GstPadProbeInfo* info, gpointer self);
 
@@ -77,6 +80,9 @@ class Publisher {
   EchoReference echo_;
   // The video's target follows what reaches the others, once a second.
   SendRateController rate_{0};
+  // Each picture's last packet goes out twice, but for while a queue shows on the way.
+  PictureEndCopies copies_{kVideoPayloadType};
+  bool copiesSeen_ = false;  // told in the log once the first went out
   unsigned rateTimer_ = 0;
   ReceiverReports receivers_;  // the worst a receiver told since the last adaptation
   bool downlinkTroubled_ = false;

@@ -83,6 +83,7 @@ int SendRateController::update(const UplinkReports& uplink, const ReceiverReport
   }
   bool queueFilling = queueMs > kQueueMs && !draining && (uplinkLoss > kOverflowLoss || !downlinkTroubled);
   bool receiverQueueFills = receivers.queueMs && receiverQueueFilling(*receivers.queueMs);
+  secondsSinceQueue_ = queueFilling || receiverQueueFills ? 0 : std::min(secondsSinceQueue_ + 1, kQueueMemorySeconds);
   receiverQueueMs_ = receivers.queueMs.value_or(receiverQueueMs_);
   receiverJitterRiseMs_ = receivers.jitterRiseMs.value_or(receiverJitterRiseMs_);
 
