@@ -89,10 +89,19 @@ TEST_F(ImpairmentTest, UnderFivePercentLossLostVideoIsResentOrRebuiltAndThePictu
       << "no lost video packet was resent in time:\n"
       << receiver.log();
   EXPECT_GT(Largest(receiver.log(), "resends asked"), 0);
-  // What the resends cannot repair, a key frame does: a receiver's request (one comes with the first
-  // picture awaited) reaches the sender's encoder, which sends one.
-  EXPECT_TRUE(WaitFor([&] { return !Numbers(sender.log(), "(\\d+) key frames asked for, [1-9]").empty(); }, 30000))
-      << "no key frame was asked for and sent:\n"
+  // What the resends cannot repair, a key frame does: two seconds with nothing getting through lose
+  // more than the server keeps for resends, and the receiver's request for a key frame reaches the
+  // sender's encoder, which sends one. (The server asks for key frames of its own only as a receiver
+  // joins, long before.)
+  std::size_t logBeforeCut = sender.log().size();
+  {
+    Blocked cut("-p udp");
+    ASSERT_TRUE(cut.ok());
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+  }
+  EXPECT_TRUE(WaitFor(
+      [&] { return !Numbers(sender.log().substr(logBeforeCut), "(\\d+) key frames asked for, [1-9]").empty(); }, 20000))
+      << "no key frame was asked for and sent after the loss:\n"
       << sender.log();
   EXPECT_NE(sender.log().find("the last packet of each picture sent twice"), std::string::npos)
       << "no picture's end was sent twice:\n"

@@ -87,6 +87,27 @@ std::string NameReportSource(const std::string& answer, const std::vector<bool>&
   return result;
 }
 
+// The server passes a receiver's request for a key frame on to the sender only when it is a picture
+// loss indication: it does not read a full intra request (RFC 5104), which the receiver's session
+// sends instead wherever the offer allows one. Without "ccm fir" in the offer, every request is one
+// the server passes on; before, none of a lost packet's requests reached the sender.
+std::string WithoutFullIntraRequests(const std::string& offer) {
+  GstSDPMessage* message = nullptr;
+  if (gst_sdp_message_new_from_text(offer.c_str(), &message) != GST_SDP_OK || !message) return offer;
+  for (guint i = 0; i < gst_sdp_message_medias_len(message); ++i) {
+    auto* media = const_cast<GstSDPMedia*>(gst_sdp_message_get_media(message, i));
+    for (guint j = gst_sdp_media_attributes_len(media); j-- > 0;) {
+      const GstSDPAttribute* attribute = gst_sdp_media_get_attribute(media, j);
+      if (g_strcmp0(attribute->key, "rtcp-fb") == 0 && attribute->value &&
+          g_str_has_suffix(attribute->value, " ccm fir"))
+        gst_sdp_media_remove_attribute(media, j);
+    }
+  }
+  g_autofree gchar* text = gst_sdp_message_as_text(message);
+  gst_sdp_message_free(message);
+  return text;
+}
+
 // A probe's work on an answered latency query: the least latency becomes least(old one).
 template <typename Least>
 GstPadProbeReturn ChangeLatencyAnswer(GstPadProbeInfo* info, Least least) {
@@ -129,7 +150,7 @@ bool Subscriber::start(const std::string& offer, const std::string& iceAddress, 
   g_signal_connect(webrtc, "on-new-transceiver", G_CALLBACK(OnNewTransceiver), this);
   if (!peer_.start(pipeline, iceAddress, handlers_.channel, nullptr, handlers_.candidate, handlers_.error))
     return false;
-  peer_.setRemote("offer", offer, [this, answer](bool ok) {
+  peer_.setRemote("offer", WithoutFullIntraRequests(offer), [this, answer](bool ok) {
     if (!ok) return answer("");
     // The server only relays data to a receiver that opened a channel of its own.
     peer_.openDataChannel("quelvo");
