@@ -23,10 +23,11 @@ namespace {
 using testing_support::Participant;
 using testing_support::WaitFor;
 
-// Drops that share of every UDP packet delivered in the namespace: both legs of every stream.
-bool DropUdp(double share) {
-  std::string rule =
-      "iptables -A INPUT -p udp -m statistic --mode random --probability " + std::to_string(share) + " -j DROP";
+// Drops that share of every UDP packet delivered in the namespace (both legs of every stream), or,
+// with drop false, no longer.
+bool DropUdp(double share, bool drop = true) {
+  std::string rule = std::string("iptables ") + (drop ? "-A" : "-D") +
+                     " INPUT -p udp -m statistic --mode random --probability " + std::to_string(share) + " -j DROP";
   return std::system(rule.c_str()) == 0;
 }
 
@@ -75,6 +76,13 @@ class ImpairmentTest : public testing_support::LiveServerTest {
 
 // The receiver is in the room before the sender publishes: it subscribes when the server announces
 // the sender.
+// Whether the sender's log last told its pictures' ends sent twice.
+bool CopiesOn(const std::string& log) {
+  std::size_t on = log.rfind("the last packet of each picture sent twice"),
+              off = log.rfind("the last packet of each picture sent once");
+  return on != std::string::npos && (off == std::string::npos || off < on);
+}
+
 TEST_F(ImpairmentTest, UnderFivePercentLossLostVideoIsResentOrRebuiltAndThePictureKeepsMoving) {
   Participant sender, receiver;
   receiver.join("lossy", 302);
@@ -103,14 +111,18 @@ TEST_F(ImpairmentTest, UnderFivePercentLossLostVideoIsResentOrRebuiltAndThePictu
       [&] { return !Numbers(sender.log().substr(logBeforeCut), "(\\d+) key frames asked for, [1-9]").empty(); }, 20000))
       << "no key frame was asked for and sent after the loss:\n"
       << sender.log();
-  EXPECT_NE(sender.log().find("the last packet of each picture sent twice"), std::string::npos)
-      << "no picture's end was sent twice:\n"
-      << sender.log();
+  EXPECT_TRUE(CopiesOn(sender.log())) << "a lossy uplink does not get the pictures' ends twice:\n" << sender.log();
   EXPECT_NE(receiver.log().find("sound offered with in-band redundancy"), std::string::npos)
       << "the room does not offer Opus's redundancy";
   int shown = view->count();
   ASSERT_TRUE(WaitFor([&] { return view->count() >= shown + 50; }, 10000))
       << "the picture stalled: " << view->count() - shown << " pictures in 10 s";
+
+  // A clean link again: the copies stop a while later, and they did go out.
+  ASSERT_TRUE(DropUdp(0.05, false));
+  EXPECT_TRUE(WaitFor([&] { return !CopiesOn(sender.log()); }, 30000)) << sender.log();
+  std::vector<long long> copies = Numbers(sender.log(), "sent once \\((\\d+) copies went out\\)");
+  EXPECT_TRUE(!copies.empty() && copies.back() > 0) << sender.log();
 }
 
 // What a cut leaves behind, for both kinds of cut below: nobody left, and the picture moves again
@@ -214,9 +226,7 @@ TEST_F(ImpairmentTest, OnACappedLinkTheSenderSlowsDownAndTheRateComesBackWhenThe
       20000))
       << "the sender did not slow down:\n"
       << sender.log();
-  EXPECT_NE(sender.log().find("the last packet of each picture sent once"), std::string::npos)
-      << "the pictures' copies went on into the queue:\n"
-      << sender.log();
+  EXPECT_FALSE(CopiesOn(sender.log())) << "the pictures' ends go twice into the queue:\n" << sender.log();
   int shown = view->count();
   EXPECT_TRUE(WaitFor([&] { return view->count() >= shown + 30; }, 15000))
       << "the picture stalled: " << view->count() - shown << " pictures in 15 s";

@@ -83,36 +83,37 @@ TEST(SendRateTest, EachSignOfAFullLinkCutsTheRateAndNothingElseDoes) {
   }
 }
 
-TEST(SendRateTest, TheWayCountsAsQueuedForAWhileAfterAQueueShowedAndOnlyThen) {
+TEST(SendRateTest, AQueueOrTheServersLossIsRememberedForAWhileAndOnlyThen) {
   struct Case {
     const char* sign;
     std::int64_t lost;
     double roundTripMs;
     ReceiverReports receivers;
     bool downlinkTroubled;
-    bool queued;
+    bool queued, uplinkLosing;
   };
   const Case cases[] = {
-      {"a queue filling on the uplink", 0, 220, {}, false, true},
-      {"an overflowing queue", 1, 220, {}, true, true},
-      {"a queue on the way back", 0, 220, {}, true, false},
-      {"a queue on a receiver's way", 0, 20, {0, 200, {}}, true, true},
-      {"random loss", 5, 20, {0.05, {}, {}}, true, false},
+      {"a queue filling on the uplink", 0, 220, {}, false, true, false},
+      {"an overflowing queue", 1, 220, {}, true, true, true},
+      {"a queue on the way back", 0, 220, {}, true, false, false},
+      {"a queue on a receiver's way", 0, 20, {0, 200, {}}, true, true, false},
+      {"random loss on the uplink", 5, 20, {}, true, false, true},
+      {"random loss on a receiver's way", 0, 20, {0.05, {}, {}}, true, false, false},
   };
   for (const Case& c : cases) {
     Uplink link;
     for (int i = 0; i < 5; ++i) link.second(100);
-    EXPECT_FALSE(link.controller.queued()) << c.sign;
+    auto state = [&] { return std::make_pair(link.controller.queued(), link.controller.uplinkLosing()); };
+    EXPECT_EQ(state(), std::make_pair(false, false)) << c.sign;
     link.second(100, c.lost, c.roundTripMs, c.receivers, 0, c.downlinkTroubled);
-    EXPECT_EQ(link.controller.queued(), c.queued) << c.sign;
-    if (!c.queued) continue;
-    // The queue drains: still counted for the seconds after, then no more.
-    for (int i = 1; i < SendRateController::kQueueMemorySeconds; ++i) {
+    EXPECT_EQ(state(), std::make_pair(c.queued, c.uplinkLosing)) << c.sign;
+    // The link clears: what showed is still counted for the seconds after, then no more.
+    for (int i = 1; i < SendRateController::kMemorySeconds; ++i) {
       link.second(100);
-      EXPECT_TRUE(link.controller.queued()) << c.sign << ", second " << i;
+      EXPECT_EQ(state(), std::make_pair(c.queued, c.uplinkLosing)) << c.sign << ", second " << i;
     }
     link.second(100);
-    EXPECT_FALSE(link.controller.queued()) << c.sign;
+    EXPECT_EQ(state(), std::make_pair(false, false)) << c.sign;
   }
 }
 

@@ -64,8 +64,8 @@ bool Publisher::start(const Settings& settings, AudioTap recorded, WebRtcPeer::C
   }
   GstBin* bin = GST_BIN(pipeline);
   copies_.follow(pipeline);
-  copies_.setOn(true);
-  copiesSeen_ = false;
+  copies_.setOn(false);
+  keyFramesHeld_ = false;
   g_autoptr(GstElement) convert = gst_bin_get_by_name(bin, "capture");
   gst_object_set_name(GST_OBJECT(settings.microphone), "microphone");
   gst_bin_add(bin, settings.microphone);
@@ -80,11 +80,12 @@ bool Publisher::start(const Settings& settings, AudioTap recorded, WebRtcPeer::C
   // back soon even when its request for a new one is lost too.
   g_object_set(encoder, "target-bitrate", settings.bitrateKbps * 1000, "keyframe-max-dist",
                std::max(settings.fps, 1) * kKeyFrameSeconds, nullptr);
-  // Key frames asked for by receivers (through the server) and key frames sent, told each second.
+  // Key frames asked for by receivers (through the server) and key frames sent, told each second;
+  // requests held back while the link is full (see adaptRepairs).
   g_autoptr(GstPad) encoded = gst_element_get_static_pad(encoder, "src");
   gst_pad_add_probe(encoded,
                     static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_EVENT_UPSTREAM | GST_PAD_PROBE_TYPE_BUFFER),
-                    CountKeyFrames, this, nullptr);
+                    WatchKeyFrames, this, nullptr);
   g_autoptr(GstElement) source = gst_bin_get_by_name(bin, "video");
   g_autoptr(GstCaps) caps = I420Caps(settings.width, settings.height, settings.fps);
   g_object_set(source, "caps", caps, "max-buffers", G_GUINT64_CONSTANT(2), "block", FALSE, nullptr);
@@ -163,7 +164,7 @@ void Publisher::adaptRate() {
     int target = rate_.update(ReadUplinkReports(stats), receivers_, sentKbps, downlinkTroubled_);
     receivers_ = {};
     downlinkTroubled_ = false;
-    switchCopies();
+    adaptRepairs();
     if (target == before) return;
     g_autoptr(GstElement) encoder = gst_bin_get_by_name(GST_BIN(peer_.pipeline()), "encoder");
     g_object_set(encoder, "target-bitrate", target * 1000, nullptr);
@@ -171,15 +172,20 @@ void Publisher::adaptRate() {
   });
 }
 
-void Publisher::switchCopies() {
-  // On a full link the copies would only wait in its queue.
-  bool copying = !rate_.queued();
-  bool firstCopies = !copiesSeen_ && copies_.copiesSent() > 0;
-  copiesSeen_ = copiesSeen_ || firstCopies;
-  if (copying == copies_.on() && !firstCopies) return;
+void Publisher::adaptRepairs() {
+  // The copies answer random loss on the way to the server. Without loss they would be waste, and on
+  // a full link they would only wait in its queue; so would a key frame asked for (three pictures'
+  // worth), whose loss in the overflow made the receivers ask for more: they wait for the next
+  // regular one.
+  keyFramesHeld_ = rate_.queued();
+  bool copying = rate_.uplinkLosing() && !rate_.queued();
+  if (copying == copies_.on()) return;
   copies_.setOn(copying);
-  log_.write(copying ? "publisher: the last packet of each picture sent twice"
-                     : "publisher: the last packet of each picture sent once (a queue on the way)");
+  if (copying)
+    log_.write("publisher: the last packet of each picture sent twice (the uplink loses packets)");
+  else
+    log_.write("publisher: the last packet of each picture sent once (%llu copies went out)",
+               static_cast<unsigned long long>(copies_.copiesSent()));
 }
 
 void Publisher::pushVideo(const media::IVideoFrameObserver::VideoFrame& frame) {
@@ -222,7 +228,7 @@ void Publisher::prepareTransceivers() {
       nullptr);
 }
 
-GstPadProbeReturn Publisher::CountKeyFrames(GstPad*, GstPadProbeInfo* info, gpointer data) {
+GstPadProbeReturn Publisher::WatchKeyFrames(GstPad*, GstPadProbeInfo* info, gpointer data) {
   return util::NoThrow("counting key frames", GST_PAD_PROBE_OK, [&] {
     auto* self = static_cast<Publisher*>(data);
     if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) {
@@ -230,6 +236,7 @@ GstPadProbeReturn Publisher::CountKeyFrames(GstPad*, GstPadProbeInfo* info, gpoi
         ++self->keyFramesSent_;
     } else if (gst_video_event_is_force_key_unit(gst_pad_probe_info_get_event(info))) {
       ++self->keyFramesAsked_;
+      if (self->keyFramesHeld_) return GST_PAD_PROBE_DROP;
     }
     return GST_PAD_PROBE_OK;
   });

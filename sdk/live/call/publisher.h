@@ -70,9 +70,9 @@ class Publisher {
   void prepareTransceivers();
   void startAdaptingRate();
   void adaptRate();
-  void switchCopies();
+  void adaptRepairs();
   static GstPadProbeReturn CountVideo(GstPad*, GstPadProbeInfo* info, gpointer self);
-  static GstPadProbeReturn CountKeyFrames(GstPad*, GstPadProbeInfo* info, gpointer self);
+  static GstPadProbeReturn WatchKeyFrames(GstPad*, GstPadProbeInfo* info, gpointer self);
 
   ControlLoop& loop_;
   sdk::EngineLog& log_;
@@ -80,9 +80,9 @@ class Publisher {
   EchoReference echo_;
   // The video's target follows what reaches the others, once a second.
   SendRateController rate_{0};
-  // Each picture's last packet goes out twice, but for while a queue shows on the way.
+  // Each picture's last packet goes out twice while the uplink loses packets and shows no queue.
   PictureEndCopies copies_{kVideoPayloadType};
-  bool copiesSeen_ = false;  // told in the log once the first went out
+  std::atomic<bool> keyFramesHeld_{false};  // requests wait for the next regular key frame
   unsigned rateTimer_ = 0;
   ReceiverReports receivers_;  // the worst a receiver told since the last adaptation
   bool downlinkTroubled_ = false;

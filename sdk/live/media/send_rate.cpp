@@ -83,7 +83,11 @@ int SendRateController::update(const UplinkReports& uplink, const ReceiverReport
   }
   bool queueFilling = queueMs > kQueueMs && !draining && (uplinkLoss > kOverflowLoss || !downlinkTroubled);
   bool receiverQueueFills = receivers.queueMs && receiverQueueFilling(*receivers.queueMs);
-  secondsSinceQueue_ = queueFilling || receiverQueueFills ? 0 : std::min(secondsSinceQueue_ + 1, kQueueMemorySeconds);
+  auto remember = [](int& secondsSince, bool seen) {
+    secondsSince = seen ? 0 : std::min(secondsSince + 1, kMemorySeconds);
+  };
+  remember(secondsSinceQueue_, queueFilling || receiverQueueFills);
+  remember(secondsSinceUplinkLoss_, uplinkLoss > 0);
   receiverQueueMs_ = receivers.queueMs.value_or(receiverQueueMs_);
   receiverJitterRiseMs_ = receivers.jitterRiseMs.value_or(receiverJitterRiseMs_);
 

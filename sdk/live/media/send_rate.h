@@ -66,9 +66,10 @@ class SendRateController {
   static constexpr std::size_t kRoundTripWindow = 60;
   // A cut is given this long to show in the reports before the rate moves again.
   static constexpr int kSettleSeconds = 2;
-  // The way counts as queued this long after a queue last showed on it: a queue comes back soon
-  // after a cut has drained it, while the rate climbs again.
-  static constexpr int kQueueMemorySeconds = 10;
+  // The way counts as queued this long after a queue last showed on it (a queue comes back soon
+  // after a cut has drained it, while the rate climbs again), and the uplink as losing this long
+  // after the server last reported a loss.
+  static constexpr int kMemorySeconds = 10;
 
   explicit SendRateController(int maxKbps);
   // One second's figures: the uplink's reports so far, what the receivers told since the last call,
@@ -80,10 +81,13 @@ class SendRateController {
   // the next regular update: it fills (a cut would follow) and no earlier cut is settling.
   bool answersAtOnce(double receiverQueueMs) const { return settling_ == 0 && receiverQueueFilling(receiverQueueMs); }
   int minKbps() const { return static_cast<int>(min_); }
-  // Whether a queue on the way to the receivers showed in the last kQueueMemorySeconds updates, on
-  // the uplink or as a receiver told it (which may be the uplink's too): whatever more is sent only
+  // Whether a queue on the way to the receivers showed in the last kMemorySeconds updates, on the
+  // uplink or as a receiver told it (which may be the uplink's too): whatever more is sent only
   // waits in it.
-  bool queued() const { return secondsSinceQueue_ < kQueueMemorySeconds; }
+  bool queued() const { return secondsSinceQueue_ < kMemorySeconds; }
+  // Whether the server reported packets of ours lost in the last kMemorySeconds updates (the sound's
+  // tell it best: they are neither resent nor sent twice).
+  bool uplinkLosing() const { return secondsSinceUplinkLoss_ < kMemorySeconds; }
 
  private:
   // Over kReceiverQueueMs and not draining since the queue last told.
@@ -95,7 +99,7 @@ class SendRateController {
   double receiverQueueMs_ = 0;       // the worst as last told
   double receiverJitterRiseMs_ = 0;  // the worst as last told
   int settling_ = 0;
-  int secondsSinceQueue_ = kQueueMemorySeconds;
+  int secondsSinceQueue_ = kMemorySeconds, secondsSinceUplinkLoss_ = kMemorySeconds;
   double congestedAt_ = 0;  // the rate when the link was last found full
   bool climbedSinceCut_ = true;
 };
