@@ -94,7 +94,7 @@ bool WebRtcPeer::start(GstElement* pipeline, const std::string& iceAddress, Chan
     std::lock_guard lock(channelsMutex_);
     watching_ = true;
   }
-  ReportOften(webrtc_);
+  TuneSessions(webrtc_);
   g_signal_connect(webrtc_, "on-ice-candidate", G_CALLBACK(OnIceCandidate), this);
   g_signal_connect(webrtc_, "on-data-channel", G_CALLBACK(OnDataChannel), this);
   if (prepare) {
