@@ -229,7 +229,7 @@ void Publisher::prepareTransceivers() {
 }
 
 GstPadProbeReturn Publisher::WatchKeyFrames(GstPad*, GstPadProbeInfo* info, gpointer data) {
-  return util::NoThrow("counting key frames", GST_PAD_PROBE_OK, [&] {
+  return util::NoThrow("watching key frames", GST_PAD_PROBE_OK, [&] {
     auto* self = static_cast<Publisher*>(data);
     if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) {
       if (!GST_BUFFER_FLAG_IS_SET(gst_pad_probe_info_get_buffer(info), GST_BUFFER_FLAG_DELTA_UNIT))
