@@ -4,7 +4,6 @@
 
 #include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>
-#include <gst/rtp/gstrtpbuffer.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,6 +14,7 @@
 #include <thread>
 #include <utility>
 
+#include "support/rtp_packet.h"
 #include "support/wait_bound.h"
 
 namespace {
@@ -25,6 +25,7 @@ using quelvo::live::JitterRise;
 using quelvo::live::LatencyController;
 using quelvo::live::ResendSwitch;
 using quelvo::live::TuneSessions;
+using testing_support::RtpPacket;
 
 // The room one resend takes after a round trip of rttMs.
 constexpr int Resend(int rttMs) {
@@ -202,15 +203,7 @@ TEST(AskForLostPacketsTest, APictureLaterThanTheLatencyIsWaitedForNotGivenUp) {
   for (int i = 0; i < kPictures; ++i) {
     // The sender pauses once for 300 ms, six times the latency.
     std::this_thread::sleep_for(std::chrono::milliseconds(i == kPausedBefore ? 366 : 66));
-    GstBuffer* packet = gst_rtp_buffer_new_allocate(20, 0, 0);
-    GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
-    gst_rtp_buffer_map(packet, GST_MAP_WRITE, &rtp);
-    gst_rtp_buffer_set_ssrc(&rtp, 0x1234);
-    gst_rtp_buffer_set_payload_type(&rtp, 96);
-    gst_rtp_buffer_set_seq(&rtp, static_cast<guint16>(100 + i));
-    gst_rtp_buffer_set_timestamp(&rtp, static_cast<guint32>(6000 * i));
-    gst_rtp_buffer_set_marker(&rtp, TRUE);
-    gst_rtp_buffer_unmap(&rtp);
+    GstBuffer* packet = RtpPacket({0x1234, 96, static_cast<guint16>(100 + i), static_cast<guint32>(6000 * i), true});
     ASSERT_EQ(gst_app_src_push_buffer(GST_APP_SRC(in), packet), GST_FLOW_OK);
   }
   int received = 0;
@@ -339,15 +332,7 @@ TEST(TuneSessionsTest, AStreamThatBeginsLaterIsPassedOnFromItsFirstPacket) {
   ASSERT_NE(gst_element_set_state(pipeline, GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
 
   auto push = [&](guint32 ssrc, guint16 seq) {
-    GstBuffer* packet = gst_rtp_buffer_new_allocate(20, 0, 0);
-    GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
-    gst_rtp_buffer_map(packet, GST_MAP_WRITE, &rtp);
-    gst_rtp_buffer_set_ssrc(&rtp, ssrc);
-    gst_rtp_buffer_set_payload_type(&rtp, 96);
-    gst_rtp_buffer_set_seq(&rtp, seq);
-    gst_rtp_buffer_set_timestamp(&rtp, 3000u * seq);
-    gst_rtp_buffer_unmap(&rtp);
-    return gst_app_src_push_buffer(GST_APP_SRC(in), packet);
+    return gst_app_src_push_buffer(GST_APP_SRC(in), RtpPacket({ssrc, 96, seq, 3000u * seq, false}));
   };
   auto waitFor = [&](guint ssrc, int count) {
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(testing_support::WaitBoundMs(5000));

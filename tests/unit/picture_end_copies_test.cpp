@@ -2,12 +2,12 @@
 
 #include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>
-#include <gst/rtp/gstrtpbuffer.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "support/rtp_packet.h"
 #include "support/wait_bound.h"
 
 namespace quelvo::live {
@@ -16,18 +16,8 @@ namespace {
 constexpr int kVideo = 96, kResend = 97, kAudio = 111;
 
 GstBuffer* Packet(int payloadType, guint16 seq, bool marker) {
-  GstBuffer* packet = gst_rtp_buffer_new_allocate(40, 0, 0);
-  GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
-  gst_rtp_buffer_map(packet, GST_MAP_WRITE, &rtp);
-  gst_rtp_buffer_set_ssrc(&rtp, payloadType == kAudio ? 0x5678 : 0x1234);
-  gst_rtp_buffer_set_payload_type(&rtp, static_cast<guint8>(payloadType));
-  gst_rtp_buffer_set_seq(&rtp, seq);
-  gst_rtp_buffer_set_timestamp(&rtp, 3000u * seq);
-  gst_rtp_buffer_set_marker(&rtp, marker);
-  auto* payload = static_cast<guint8*>(gst_rtp_buffer_get_payload(&rtp));
-  for (guint i = 0; i < gst_rtp_buffer_get_payload_len(&rtp); ++i) payload[i] = static_cast<guint8>(seq + i);
-  gst_rtp_buffer_unmap(&rtp);
-  return packet;
+  return testing_support::RtpPacket(
+      {payloadType == kAudio ? 0x5678u : 0x1234u, static_cast<guint8>(payloadType), seq, 3000u * seq, marker}, 40);
 }
 
 std::string Bytes(GstBuffer* buffer) {
