@@ -14,6 +14,7 @@
 #include <thread>
 #include <utility>
 
+#include "engine/live_helpers.h"
 #include "support/rtp_packet.h"
 #include "support/wait_bound.h"
 
@@ -26,6 +27,7 @@ using quelvo::live::LatencyController;
 using quelvo::live::ResendSwitch;
 using quelvo::live::TuneSessions;
 using testing_support::RtpPacket;
+using testing_support::WaitFor;
 
 // The room one resend takes after a round trip of rttMs.
 constexpr int Resend(int rttMs) {
@@ -334,17 +336,12 @@ TEST(TuneSessionsTest, AStreamThatBeginsLaterIsPassedOnFromItsFirstPacket) {
   auto push = [&](guint32 ssrc, guint16 seq) {
     return gst_app_src_push_buffer(GST_APP_SRC(in), RtpPacket({ssrc, 96, seq, 3000u * seq, false}));
   };
-  auto waitFor = [&](guint ssrc, int count) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(testing_support::WaitBoundMs(5000));
-    while (out.of(ssrc) < count && std::chrono::steady_clock::now() < until)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return out.of(ssrc) >= count;
-  };
+  auto arrived = [&](guint ssrc) { return WaitFor([&] { return out.of(ssrc) >= 1; }); };
   constexpr guint kFirst = 0x1111, kLater = 0x2222;
   for (guint16 seq = 1; seq <= 3; ++seq) ASSERT_EQ(push(kFirst, seq), GST_FLOW_OK);
-  EXPECT_TRUE(waitFor(kFirst, 1)) << "the session's first stream";
+  EXPECT_TRUE(arrived(kFirst)) << "the session's first stream";
   ASSERT_EQ(push(kLater, 500), GST_FLOW_OK);
-  EXPECT_TRUE(waitFor(kLater, 1)) << "the later stream's first packet is held back";
+  EXPECT_TRUE(arrived(kLater)) << "the later stream's first packet is held back";
   gst_element_set_state(pipeline, GST_STATE_NULL);
   gst_object_unref(pipeline);
 }
