@@ -28,6 +28,7 @@
 #include "stamp.h"
 #include "stamped_pair.h"
 #include "support/browser_page.h"
+#include "support/link_delay.h"
 
 namespace {
 
@@ -138,6 +139,11 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) rates.push_back(std::atof(argv[i]));
   if (rates.empty()) rates = {0, 2, 5, 10};
 
+  testing_support::LinkDelay delay;
+  if (!delay.ok()) {
+    std::fprintf(stderr, "browser_bench: iptables with NFQUEUE is needed for the link's round trip\n");
+    return 2;
+  }
   bench::LocalServer server;
   if (!server.start()) return 1;
   bench::Stamper stamper;

@@ -15,6 +15,7 @@
 
 #include "engine/live_helpers.h"
 #include "integration/participant.h"
+#include "support/link_delay.h"
 #include "support/live_server_test.h"
 #include "support/rate_cap.h"
 
@@ -68,10 +69,17 @@ long long Largest(const std::string& log, const std::string& what) {
 
 class ImpairmentTest : public testing_support::LiveServerTest {
  protected:
+  void SetUp() override {
+    LiveServerTest::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_TRUE(delay_.ok()) << "iptables with NFQUEUE is needed for the link's round trip";
+  }
   void TearDown() override {
     std::system("iptables -F INPUT");
     testing_support::CapRate(testing_support::CapDirection::None);
   }
+
+  testing_support::LinkDelay delay_;
 };
 
 // The receiver is in the room before the sender publishes: it subscribes when the server announces
