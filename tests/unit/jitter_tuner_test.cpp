@@ -67,7 +67,7 @@ TEST(LatencyControllerTest, TheLatencyMakesRoomForWhatTheLinkDoes) {
       {"a loss before any retransmission came back: an assumed near server", 1, 0, 0,
        40 + Resend(LatencyController::kAssumedRttMs)},
       {"a loss with a measured round trip", 1, 0, 50, 40 + Resend(50)},
-      {"heavy loss: room for a second retransmission", 10, 0, 50, 40 + 2 * Resend(50)},
+      {"heavy loss: room for one retransmission still", 10, 0, 50, 40 + Resend(50)},
       {"never beyond the ceiling", 0, 500, 0, LatencyController::kMaxMs},
       {"a whole step: 55 ms needed", 0, 5, 0, 60},
       {"a round trip off the steps", 1, 0, 33, 40 + 160},
@@ -89,7 +89,7 @@ TEST(LatencyControllerTest, TheSoundsBufferStartsAtOnePacketAndMakesRoomOnlyForJ
 TEST(LatencyControllerTest, AfterTheLastLossTheRoomIsKeptForAWhileThenGivenBackSlowly) {
   Link link;
   int raised = link.second(100, 10, 0, 50);
-  EXPECT_EQ(raised, 40 + 2 * Resend(50));
+  EXPECT_EQ(raised, 40 + Resend(50));
   int held = LatencyController::kLossMemorySeconds + LatencyController::kSettleSeconds - 1;
   for (int i = 1; i < held; ++i)
     EXPECT_EQ(link.second(100, 0, 0, 50), raised) << "still held " << i << " s after the loss";
@@ -106,7 +106,7 @@ TEST(LatencyControllerTest, ANewLossRaisesTheLatencyAtOnceEvenWhileItComesDown) 
   Link link;
   link.second(100, 10, 0, 50);
   for (int i = 0; i < LatencyController::kLossMemorySeconds + 3; ++i) link.second(100);
-  EXPECT_EQ(link.second(100, 10, 0, 50), 40 + 2 * Resend(50));
+  EXPECT_EQ(link.second(100, 10, 0, 50), 40 + Resend(50));
 }
 
 TEST(LatencyControllerTest, AFullLinkGetsNoResendsAndNoRoomForThem) {

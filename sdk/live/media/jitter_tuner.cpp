@@ -9,8 +9,6 @@
 namespace quelvo::live {
 namespace {
 
-// Above this share of lost packets a retransmission is often lost too: leave room for a second one.
-constexpr double kHeavyLoss = 0.05;
 constexpr guint64 kReportIntervalNs = LatencyController::kReportIntervalMs * GST_MSECOND;
 constexpr int kReportBytesPerSecond = 20000;
 
@@ -29,7 +27,6 @@ double Milliseconds(const GstStructure* stats, const char* field) {
 }  // namespace
 
 int LatencyController::update(const JitterCounts& counts, double queueMs, double longestGlanceMs) {
-  std::uint64_t pushed = Since(counts.pushed, previous_.pushed);
   std::uint64_t asked = Since(counts.retransmissionRequests, previous_.retransmissionRequests);
   std::uint64_t lost = Since(counts.lost, previous_.lost), missed = lost + asked;
   bool futile = asked >= kFutileResends && Since(counts.retransmissionsInTime, previous_.retransmissionsInTime) == 0 &&
@@ -48,7 +45,6 @@ int LatencyController::update(const JitterCounts& counts, double queueMs, double
     secondsSinceLoss_ = kLossMemorySeconds;
   } else if (missed > 0) {
     secondsSinceLoss_ = 0;
-    lossRate_ = static_cast<double>(missed) / static_cast<double>(std::max<std::uint64_t>(pushed + missed, 1));
   } else if (secondsSinceLoss_ < kLossMemorySeconds) {
     ++secondsSinceLoss_;
   }
@@ -61,9 +57,10 @@ int LatencyController::update(const JitterCounts& counts, double queueMs, double
   withoutResendsMs_ = inSteps(needed);
   if (resending() && secondsSinceLoss_ < kLossMemorySeconds) {
     double rtt = roundTrips_.empty() ? kAssumedRttMs : roundTrips_.lowest() + queueMs;
-    // Each request waits for the next report, then the sender needs a moment to resend.
-    int rounds = lossRate_ > kHeavyLoss ? 2 : 1;
-    needed += rounds * (rtt + kReportIntervalMs + kResendMarginMs);
+    // Each request waits for the next report, then the sender needs a moment to resend. Room for one
+    // resend only, however heavy the loss: the server resends a packet at most once in 200 ms, so a
+    // second resend would come later than the key frame that the given-up packet asks for.
+    needed += rtt + kReportIntervalMs + kResendMarginMs;
   }
   int target = inSteps(needed);
   secondsBelow_ = target < latencyMs_ ? secondsBelow_ + 1 : 0;

@@ -85,7 +85,6 @@ class LatencyController {
   RecentLowest<double> roundTrips_{kRoundTripWindowSeconds};
   JitterCounts previous_;
   int secondsSinceLoss_ = kLossMemorySeconds;
-  double lossRate_ = 0;   // of the last lossy second
   int secondsBelow_ = 0;  // in a row in which less latency was needed than was set
   int latencyMs_;
   int withoutResendsMs_ = floorMs();
