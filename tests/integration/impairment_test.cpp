@@ -24,23 +24,15 @@ namespace {
 using testing_support::Participant;
 using testing_support::WaitFor;
 
-// Drops that share of every UDP packet delivered in the namespace (both legs of every stream), or,
-// with drop false, no longer.
-bool DropUdp(double share, bool drop = true) {
-  std::string rule = std::string("iptables ") + (drop ? "-A" : "-D") +
-                     " INPUT -p udp -m statistic --mode random --probability " + std::to_string(share) + " -j DROP";
-  return std::system(rule.c_str()) == 0;
-}
-
-// Drops every packet the rule's match takes in the namespace until the object ends.
-class Blocked {
+// Drops every packet the rule's match takes in the namespace until the object ends (or end()).
+class Dropped {
  public:
-  explicit Blocked(std::string match) : rule_(std::move(match) + " -j DROP") {
+  explicit Dropped(std::string match) : rule_(std::move(match) + " -j DROP") {
     ok_ = std::system(("iptables -A INPUT " + rule_).c_str()) == 0;
   }
-  ~Blocked() { end(); }
-  Blocked(const Blocked&) = delete;
-  Blocked& operator=(const Blocked&) = delete;
+  ~Dropped() { end(); }
+  Dropped(const Dropped&) = delete;
+  Dropped& operator=(const Dropped&) = delete;
   bool ok() const { return ok_; }
   void end() {
     if (ok_) std::system(("iptables -D INPUT " + rule_).c_str());
@@ -82,14 +74,15 @@ class ImpairmentTest : public testing_support::LiveServerTest {
   testing_support::LinkDelay delay_;
 };
 
-// The receiver is in the room before the sender publishes: it subscribes when the server announces
-// the sender.
 // Whether the sender's log last told its pictures' ends sent twice.
 bool CopiesOn(const std::string& log) {
   std::size_t on = log.rfind("the last packet of each picture sent twice"),
               off = log.rfind("the last packet of each picture sent once");
   return on != std::string::npos && (off == std::string::npos || off < on);
 }
+
+// The receiver is in the room before the sender publishes: it subscribes when the server announces
+// the sender.
 
 TEST_F(ImpairmentTest, UnderFivePercentLossLostVideoIsResentOrRebuiltAndThePictureKeepsMoving) {
   Participant sender, receiver;
@@ -99,7 +92,9 @@ TEST_F(ImpairmentTest, UnderFivePercentLossLostVideoIsResentOrRebuiltAndThePictu
   auto view = receiver.watch(301);
   // The link goes bad once the call has settled: two seconds of pictures.
   ASSERT_TRUE(WaitFor([&] { return view->count() >= 30; }, 15000));
-  ASSERT_TRUE(DropUdp(0.05)) << "iptables is needed (scripts/setup installs it)";
+  // 5 % of every UDP packet delivered in the namespace: both legs of every stream.
+  Dropped lossy("-p udp -m statistic --mode random --probability 0.05");
+  ASSERT_TRUE(lossy.ok()) << "iptables is needed (scripts/setup installs it)";
 
   EXPECT_TRUE(WaitFor([&] { return Largest(receiver.log(), "came in time") > 0; }, 30000))
       << "no lost video packet was resent in time:\n"
@@ -111,7 +106,7 @@ TEST_F(ImpairmentTest, UnderFivePercentLossLostVideoIsResentOrRebuiltAndThePictu
   // joins, long before.)
   std::size_t logBeforeCut = sender.log().size();
   {
-    Blocked cut("-p udp");
+    Dropped cut("-p udp");
     ASSERT_TRUE(cut.ok());
     std::this_thread::sleep_for(std::chrono::seconds(2));
   }
@@ -127,7 +122,7 @@ TEST_F(ImpairmentTest, UnderFivePercentLossLostVideoIsResentOrRebuiltAndThePictu
       << "the picture stalled: " << view->count() - shown << " pictures in 10 s";
 
   // A clean link again: the copies stop a while later, and they did go out.
-  ASSERT_TRUE(DropUdp(0.05, false));
+  lossy.end();
   EXPECT_TRUE(WaitFor([&] { return !CopiesOn(sender.log()); }, 30000)) << sender.log();
   std::vector<long long> copies = Numbers(sender.log(), "sent once \\((\\d+) copies went out\\)");
   EXPECT_TRUE(!copies.empty() && copies.back() > 0) << sender.log();
@@ -163,7 +158,7 @@ TEST_F(ImpairmentTest, AfterACutEveryoneIsStillThereAndThePictureMoves) {
     auto view = receiver.watch(senderUid);
     ASSERT_TRUE(WaitFor([&] { return view->count() >= 30; }, 15000));
 
-    Blocked blocked(cut.match);
+    Dropped blocked(cut.match);
     ASSERT_TRUE(blocked.ok()) << "iptables is needed (scripts/setup installs it)";
     int before = view->count();
     std::this_thread::sleep_for(std::chrono::seconds(cut.seconds));  // the cut itself, not a wait for an event
