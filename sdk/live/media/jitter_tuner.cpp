@@ -153,14 +153,15 @@ void JitterTuner::OnNewJitterBuffer(GstElement*, GstElement* buffer, guint, guin
     // asked for them (audio and video share one bundled session).
     bool resent = self->resent_.count(ssrc) > 0;
     AskForLostPackets(buffer, resent);
-    Tuned tuned{GST_ELEMENT(gst_object_ref(buffer)), LatencyController(resent), nullptr, nullptr, 0, {}};
+    Tuned tuned{GST_ELEMENT(gst_object_ref(buffer)), LatencyController(resent), nullptr, nullptr, nullptr, 0, {}};
     g_object_set(buffer, "latency", static_cast<guint>(tuned.controller.latencyMs()), nullptr);
     if (g_autoptr(GstPad) input = resent ? gst_element_get_static_pad(buffer, "sink") : nullptr) {
       tuned.queue = std::make_shared<QueueDelay>();
+      tuned.jitter = std::make_shared<ArrivalJitter>();
       tuned.resendSwitch = std::make_shared<ResendSwitch>(buffer);
       tuned.resendSwitch->set(tuned.controller.resending(), tuned.controller.latencyWithoutResendsMs());
-      tuned.probe = WatchQueueDelay(input, tuned.queue,
-                                    [resendSwitch = tuned.resendSwitch](double ms) { resendSwitch->glanced(ms); });
+      tuned.probe = WatchArrivals(input, tuned.queue, tuned.jitter,
+                                  [resendSwitch = tuned.resendSwitch](double ms) { resendSwitch->glanced(ms); });
     }
     self->buffers_.push_back(std::move(tuned));
   });
@@ -187,16 +188,19 @@ void JitterTuner::adjust() {
     g_autoptr(GstStructure) stats = nullptr;
     g_object_get(tuned.buffer, "stats", &stats, nullptr);
     if (!stats) continue;
+    // The buffer's own jitter counts the packets the server passed on late, and tells a link nearing
+    // full in the spread of the rest; the latency needs room for the rest's jitter only.
+    double bufferJitterMs = Milliseconds(stats, "avg-jitter");
     JitterCounts counts{Count(stats, "num-pushed"),
                         Count(stats, "num-lost"),
                         Count(stats, "rtx-count"),
-                        Milliseconds(stats, "avg-jitter"),
+                        tuned.jitter ? tuned.jitter->jitterMs() : bufferJitterMs,
                         Milliseconds(stats, "rtx-rtt"),
                         Count(stats, "rtx-success-count"),
                         Count(stats, "num-late") + Count(stats, "num-duplicates")};
     pushed += counts.pushed;
     if (tuned.controller.resends()) {
-      lastSecond_.jitterRiseMs = std::max(lastSecond_.jitterRiseMs, tuned.jitterRise.update(counts.jitterMs));
+      lastSecond_.jitterRiseMs = std::max(lastSecond_.jitterRiseMs, tuned.jitterRise.update(bufferJitterMs));
       lastSecond_.counts.pushed += counts.pushed;
       lastSecond_.counts.lost += counts.lost;
       lastSecond_.counts.retransmissionRequests += counts.retransmissionRequests;

@@ -180,6 +180,7 @@ class JitterTuner {
     GstElement* buffer;
     LatencyController controller;
     std::shared_ptr<QueueDelay> queue;           // of a resent stream; fed by a probe on the buffer's input
+    std::shared_ptr<ArrivalJitter> jitter;       // of a resent stream, fed by the same probe
     std::shared_ptr<ResendSwitch> resendSwitch;  // of a resent stream, worked by the same probe
     gulong probe = 0;
     JitterRise jitterRise;

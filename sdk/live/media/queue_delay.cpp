@@ -57,12 +57,14 @@ namespace {
 
 struct Watch {
   std::shared_ptr<QueueDelay> delay;
+  std::shared_ptr<ArrivalJitter> jitter;
   std::function<void(double)> onGlance;
 };
 
 }  // namespace
 
-gulong WatchQueueDelay(GstPad* pad, std::shared_ptr<QueueDelay> delay, std::function<void(double queueMs)> onGlance) {
+gulong WatchArrivals(GstPad* pad, std::shared_ptr<QueueDelay> delay, std::shared_ptr<ArrivalJitter> jitter,
+                     std::function<void(double queueMs)> onGlance) {
   auto onData = +[](GstPad*, GstPadProbeInfo* info, gpointer data) -> GstPadProbeReturn {
     util::NoThrow("a received packet's transit", [&] {
       auto* watch = static_cast<Watch*>(data);
@@ -71,7 +73,9 @@ gulong WatchQueueDelay(GstPad* pad, std::shared_ptr<QueueDelay> delay, std::func
         if (GST_BUFFER_FLAG_IS_SET(buffer, GST_RTP_BUFFER_FLAG_RETRANSMISSION)) return;
         GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
         if (!gst_rtp_buffer_map(buffer, GST_MAP_READ, &rtp)) return;
-        std::optional<double> glanceMs = watch->delay->arrived(now, gst_rtp_buffer_get_timestamp(&rtp));
+        std::uint32_t rtpTime = gst_rtp_buffer_get_timestamp(&rtp);
+        watch->jitter->arrived(now, gst_rtp_buffer_get_seq(&rtp), rtpTime);
+        std::optional<double> glanceMs = watch->delay->arrived(now, rtpTime);
         gst_rtp_buffer_unmap(&rtp);
         if (glanceMs && watch->onGlance) watch->onGlance(*glanceMs);
       };
@@ -85,9 +89,10 @@ gulong WatchQueueDelay(GstPad* pad, std::shared_ptr<QueueDelay> delay, std::func
     return GST_PAD_PROBE_OK;
   };
   // The probe keeps its own reference: it may still run while it is being removed.
-  return gst_pad_add_probe(
-      pad, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST), onData,
-      new Watch{std::move(delay), std::move(onGlance)}, [](gpointer data) { delete static_cast<Watch*>(data); });
+  return gst_pad_add_probe(pad,
+                           static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+                           onData, new Watch{std::move(delay), std::move(jitter), std::move(onGlance)},
+                           [](gpointer data) { delete static_cast<Watch*>(data); });
 }
 
 }  // namespace quelvo::live

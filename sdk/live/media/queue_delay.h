@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 
+#include "live/media/arrival_jitter.h"
 #include "live/media/recent_lowest.h"
 
 namespace quelvo::live {
@@ -59,9 +60,10 @@ class QueueDelay {
   double longestGlanceMs_ = 0;
 };
 
-// Feeds what reaches pad (RTP packets, one by one or in lists; resent ones are no measure) to delay,
-// which outlives the probe, and hands each glance's queue to onGlance (on the streaming thread).
+// Feeds what reaches pad (RTP packets, one by one or in lists; resent ones are no measure) to delay and
+// jitter, which outlive the probe, and hands each glance's queue to onGlance (on the streaming thread).
 // Returns the probe's id.
-gulong WatchQueueDelay(GstPad* pad, std::shared_ptr<QueueDelay> delay, std::function<void(double queueMs)> onGlance);
+gulong WatchArrivals(GstPad* pad, std::shared_ptr<QueueDelay> delay, std::shared_ptr<ArrivalJitter> jitter,
+                     std::function<void(double queueMs)> onGlance);
 
 }  // namespace quelvo::live
