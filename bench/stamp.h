@@ -1,8 +1,10 @@
 // The time stamp the call benchmarks draw into each captured picture and read back from each decoded
-// one: 48 bits of the capture time in microseconds, as 16 x 16 blocks (black 0, white 1) in two rows
-// of 24 at the top left, coarse enough to survive the encoder. A picture whose stamp does not read
-// back as a plausible age newer than the last one (smeared or left over by a lost packet) does not
-// count as shown.
+// one: 48 bits of the capture time in microseconds and a 24-bit check of them (RFC 4880's CRC-24), as
+// 16 x 16 blocks (black 0, white 1) in three rows of 24 at the top left, coarse enough to survive the
+// encoder. A picture decoded against a lost one shows an older stamp with a few blocks changed, which
+// can read as a time a few milliseconds newer: only a stamp whose check holds reads back. A picture
+// whose stamp does not read back as a plausible age newer than the last one (smeared or left over by
+// a lost packet) does not count as shown.
 #pragma once
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "common/steady_clock.h"
@@ -33,25 +36,46 @@ inline void ShowUsers(quelvo::rtc::IRtcEngine& engine, const std::vector<quelvo:
   }
 }
 
-constexpr int kBlock = 16, kBitsPerRow = 24, kBits = 48;
+constexpr int kBlock = 16, kBitsPerRow = 24, kTimeBits = 48, kBits = kTimeBits + 24, kRows = kBits / kBitsPerRow;
+
+inline std::uint32_t StampCheck(std::int64_t stamp) {
+  std::uint32_t crc = 0xB704CE;
+  for (int byte = 0; byte < kTimeBits / 8; ++byte) {
+    crc ^= static_cast<std::uint32_t>((stamp >> (8 * byte)) & 0xff) << 16;
+    for (int bit = 0; bit < 8; ++bit) {
+      crc <<= 1;
+      if (crc & 0x1000000) crc ^= 0x1864CFB;
+    }
+  }
+  return crc & 0xFFFFFF;
+}
 
 inline void DrawStamp(quelvo::media::IVideoFrameObserver::VideoFrame& frame, std::int64_t stamp) {
   auto* y = static_cast<std::uint8_t*>(frame.yBuffer);
+  std::uint32_t check = StampCheck(stamp);
   for (int bit = 0; bit < kBits; ++bit) {
-    std::uint8_t value = (stamp >> bit) & 1 ? 235 : 16;
+    bool set = bit < kTimeBits ? (stamp >> bit) & 1 : (check >> (bit - kTimeBits)) & 1;
+    std::uint8_t value = set ? 235 : 16;
     int x0 = (bit % kBitsPerRow) * kBlock, y0 = (bit / kBitsPerRow) * kBlock;
     for (int row = y0; row < y0 + kBlock; ++row)
       for (int col = x0; col < x0 + kBlock; ++col) y[row * frame.yStride + col] = value;
   }
 }
 
-inline std::int64_t ReadStamp(const quelvo::media::IVideoFrameObserver::VideoFrame& frame) {
+// The stamp, or nothing when its check does not hold.
+inline std::optional<std::int64_t> ReadStamp(const quelvo::media::IVideoFrameObserver::VideoFrame& frame) {
   const auto* y = static_cast<const std::uint8_t*>(frame.yBuffer);
   std::int64_t stamp = 0;
+  std::uint32_t check = 0;
   for (int bit = 0; bit < kBits; ++bit) {
     int x = (bit % kBitsPerRow) * kBlock + kBlock / 2, row = (bit / kBitsPerRow) * kBlock + kBlock / 2;
-    if (y[row * frame.yStride + x] > 128) stamp |= std::int64_t{1} << bit;
+    if (y[row * frame.yStride + x] <= 128) continue;
+    if (bit < kTimeBits)
+      stamp |= std::int64_t{1} << bit;
+    else
+      check |= 1u << (bit - kTimeBits);
   }
+  if (check != StampCheck(stamp)) return std::nullopt;
   return stamp;
 }
 
@@ -65,12 +89,14 @@ class Stamper : public quelvo::media::IVideoFrameObserver {
   };
 
   bool onCaptureVideoFrame(VideoFrame& frame) override {
-    if (frame.width >= kBitsPerRow * kBlock && frame.height >= 2 * kBlock)
+    if (frame.width >= kBitsPerRow * kBlock && frame.height >= kRows * kBlock)
       DrawStamp(frame, quelvo::sdk::SteadyMicroseconds());
     return true;
   }
   bool onRenderVideoFrame(unsigned int uid, VideoFrame& frame) override {
-    std::int64_t now = quelvo::sdk::SteadyMicroseconds(), stamp = ReadStamp(frame), age = now - stamp;
+    std::optional<std::int64_t> read = ReadStamp(frame);
+    if (!read) return true;
+    std::int64_t now = quelvo::sdk::SteadyMicroseconds(), stamp = *read, age = now - stamp;
     std::lock_guard lock(mutex_);
     // A picture whose stamp is not newer than the last one shown is a stale part of the screen.
     std::int64_t& newest = newestStamp_[uid];

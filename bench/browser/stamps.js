@@ -1,12 +1,13 @@
 // The call benchmarks' time stamp (bench/stamp.h) in a web page: a camera that stamps each picture
 // with the benchmark's clock, and a reader that notes each remote picture shown with a stamp that
-// reads back. The stamp is 48 bits of microseconds as 16 x 16 blocks, two rows of 24, at the top left.
+// reads back. The stamp is 48 bits of microseconds and their 24-bit check as 16 x 16 blocks, three rows
+// of 24, at the top left.
 // offsetUs turns the page's clock into the benchmark's: its microseconds = performance.now() * 1000 + offsetUs.
 // Every peer connection the page makes is kept, so that the video bytes each remote sent can be read.
 "use strict";
 
 window.QuelvoStamps = (() => {
-  const kBlock = 16, kBitsPerRow = 24, kBits = 48;
+  const kBlock = 16, kBitsPerRow = 24, kTimeBits = 48, kBits = kTimeBits + 24, kRows = kBits / kBitsPerRow;
   let offsetUs = 0;
   let measuring = false;
   let shown = {};
@@ -22,20 +23,37 @@ window.QuelvoStamps = (() => {
   window.RTCPeerConnection.prototype = NativeConnection.prototype;
   Object.setPrototypeOf(window.RTCPeerConnection, NativeConnection);
 
+  function stampCheck(stamp) {
+    let crc = 0xb704ce;
+    for (let byte = 0; byte < kTimeBits / 8; ++byte) {
+      crc ^= (Math.floor(stamp / 2 ** (8 * byte)) % 256) << 16;
+      for (let bit = 0; bit < 8; ++bit) {
+        crc <<= 1;
+        if (crc & 0x1000000) crc ^= 0x1864cfb;
+      }
+    }
+    return crc & 0xffffff;
+  }
+
   function drawStamp(context, stamp) {
+    const check = stampCheck(stamp);
     for (let bit = 0; bit < kBits; ++bit) {
-      context.fillStyle = Math.floor(stamp / 2 ** bit) % 2 ? "#ebebeb" : "#101010";
+      const set = bit < kTimeBits ? Math.floor(stamp / 2 ** bit) % 2 : (check >> (bit - kTimeBits)) & 1;
+      context.fillStyle = set ? "#ebebeb" : "#101010";
       context.fillRect((bit % kBitsPerRow) * kBlock, Math.floor(bit / kBitsPerRow) * kBlock, kBlock, kBlock);
     }
   }
 
+  // The stamp, or null when its check does not hold.
   function readStamp(pixels, width) {
-    let stamp = 0;
+    let stamp = 0, check = 0;
     for (let bit = 0; bit < kBits; ++bit) {
       const x = (bit % kBitsPerRow) * kBlock + kBlock / 2, y = Math.floor(bit / kBitsPerRow) * kBlock + kBlock / 2;
-      if (pixels[(y * width + x) * 4 + 1] > 128) stamp += 2 ** bit;
+      if (pixels[(y * width + x) * 4 + 1] <= 128) continue;
+      if (bit < kTimeBits) stamp += 2 ** bit;
+      else check |= 1 << (bit - kTimeBits);
     }
-    return stamp;
+    return check === stampCheck(stamp) ? stamp : null;
   }
 
   // The camera: a 640 x 480 canvas at 15 pictures a second, a moving square under the stamp. The
@@ -67,7 +85,7 @@ window.QuelvoStamps = (() => {
   function watch() {
     const canvas = document.createElement("canvas");
     canvas.width = kBitsPerRow * kBlock;
-    canvas.height = 2 * kBlock;
+    canvas.height = kRows * kBlock;
     const context = canvas.getContext("2d", { willReadFrequently: true });
     const watched = new Set();
     setInterval(() => {
@@ -80,7 +98,7 @@ window.QuelvoStamps = (() => {
             context.drawImage(video, 0, 0, canvas.width, canvas.height, 0, 0, canvas.width, canvas.height);
             const stamp = readStamp(context.getImageData(0, 0, canvas.width, canvas.height).data, canvas.width);
             const at = nowUs(), age = at - stamp;
-            if (age > 0 && age < 5e6) {
+            if (stamp !== null && age > 0 && age < 5e6) {
               if (measuring && stamp > (newest[id] || 0)) (shown[id] = shown[id] || []).push([at, age]);
               newest[id] = Math.max(newest[id] || 0, stamp);
             }
