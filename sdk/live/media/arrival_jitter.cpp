@@ -1,23 +1,22 @@
 #include "live/media/arrival_jitter.h"
 
 #include <cmath>
+#include <cstdlib>
 
 namespace quelvo::live {
 
 void ArrivalJitter::arrived(std::int64_t arrivalUs, std::uint16_t sequence, std::uint32_t rtpTime) {
   std::lock_guard lock(mutex_);
-  if (!newest_) {
-    newest_ = Packet{arrivalUs, sequence, rtpTime};
-    return;
-  }
-  // Signed differences: the numbers and the time wrap.
-  auto ahead = static_cast<std::int16_t>(static_cast<std::uint16_t>(sequence - newest_->sequence));
-  bool restarted = ahead >= kRestartPackets || ahead <= -kRestartPackets;
-  if (!restarted && ahead <= 0) return;
-  if (!restarted) {
-    double sentUs = static_cast<double>(static_cast<std::int32_t>(rtpTime - newest_->rtpTime)) * 1e6 / clockRate_;
-    double spreadUs = std::abs(static_cast<double>(arrivalUs - newest_->arrivalUs) - sentUs);
-    jitterUs_ += (spreadUs - jitterUs_) / 16;
+  if (newest_) {
+    // Signed differences: the numbers and the time wrap.
+    int ahead = static_cast<std::int16_t>(static_cast<std::uint16_t>(sequence - newest_->sequence));
+    bool restarted = std::abs(ahead) >= kRestartPackets;
+    if (!restarted && ahead <= 0) return;  // behind the newest, or a second time: no measure of the link
+    if (!restarted) {
+      double sentUs = static_cast<double>(static_cast<std::int32_t>(rtpTime - newest_->rtpTime)) * 1e6 / clockRate_;
+      double spreadUs = std::abs(static_cast<double>(arrivalUs - newest_->arrivalUs) - sentUs);
+      jitterUs_ += (spreadUs - jitterUs_) / 16;
+    }
   }
   newest_ = Packet{arrivalUs, sequence, rtpTime};
 }
