@@ -22,13 +22,13 @@
 #include <thread>
 #include <vector>
 
+#include "link_round_trip.h"
 #include "live/call/room_events.h"
 #include "local_server.h"
 #include "measure.h"
 #include "stamp.h"
 #include "stamped_pair.h"
 #include "support/browser_page.h"
-#include "support/link_delay.h"
 
 namespace {
 
@@ -139,11 +139,8 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) rates.push_back(std::atof(argv[i]));
   if (rates.empty()) rates = {0, 2, 5, 10};
 
-  testing_support::LinkDelay delay;
-  if (!delay.ok()) {
-    std::fprintf(stderr, "browser_bench: iptables with NFQUEUE is needed for the link's round trip\n");
-    return 2;
-  }
+  auto delay = bench::HoldLinks("browser_bench");
+  if (!delay) return 2;
   bench::LocalServer server;
   if (!server.start()) return 1;
   bench::Stamper stamper;

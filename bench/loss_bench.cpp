@@ -17,11 +17,11 @@
 #include <thread>
 #include <vector>
 
+#include "link_round_trip.h"
 #include "local_server.h"
 #include "measure.h"
 #include "stamp.h"
 #include "stamped_pair.h"
-#include "support/link_delay.h"
 
 namespace {
 
@@ -44,11 +44,8 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  testing_support::LinkDelay delay;
-  if (!delay.ok()) {
-    std::fprintf(stderr, "loss_bench: iptables with NFQUEUE is needed for the link's round trip\n");
-    return 2;
-  }
+  auto delay = bench::HoldLinks("loss_bench");
+  if (!delay) return 2;
   bench::LocalServer server;
   if (!server.start()) return 1;
   bench::Stamper stamper;

@@ -23,11 +23,11 @@
 #include <thread>
 #include <vector>
 
+#include "link_round_trip.h"
 #include "local_server.h"
 #include "measure.h"
 #include "stamp.h"
 #include "stamped_pair.h"
-#include "support/link_delay.h"
 #include "support/rate_cap.h"
 
 namespace {
@@ -95,11 +95,8 @@ int main(int argc, char** argv) {
   CapRate(CapDirection::None);
   bool eachSecond = argc > 1 && std::string(argv[1]) == "--each-second";
 
-  testing_support::LinkDelay delay;
-  if (!delay.ok()) {
-    std::fprintf(stderr, "rate_bench: iptables with NFQUEUE is needed for the link's round trip\n");
-    return 2;
-  }
+  auto delay = bench::HoldLinks("rate_bench");
+  if (!delay) return 2;
   bench::LocalServer server;
   if (!server.start()) return 1;
   GrainyStamper stamper;
