@@ -150,6 +150,12 @@ GstElement* DeviceCatalogue::createElement(DeviceKind kind, const std::string& i
   // holding the stream the swap has to stop. Pipelines keep the system clock instead.
   if (element && g_object_class_find_property(G_OBJECT_GET_CLASS(element), "provide-clock"))
     g_object_set(element, "provide-clock", FALSE, nullptr);
+  // PipeWire's sources hand out PipeWire's own memory, and take all of it back when they renegotiate
+  // (on a reconfigure from downstream, as a call's pipeline sends while it starts), also from buffers
+  // that elements downstream still hold: the echo canceller, which keeps what is past a buffer's last
+  // whole 10 ms, then read unmapped memory. Their copies are ours.
+  if (element && g_object_class_find_property(G_OBJECT_GET_CLASS(element), "always-copy"))
+    g_object_set(element, "always-copy", TRUE, nullptr);
   return element;
 }
 
