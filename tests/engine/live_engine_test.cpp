@@ -398,6 +398,41 @@ TEST(EchoReferenceTest, ASpeakersMonitorIsTheSoundServersSourceOfTheSameDevice) 
   EXPECT_EQ(live::CreateSpeakerMonitor(nullptr), nullptr);
 }
 
+// A canceller cancels echo only while its reference hears the speaker: one made without a reference
+// would read an empty probe all call long. A reference that fails later tells its owner, who then
+// needs a canceller without it.
+TEST(EchoReferenceTest, ACancellerCancelsEchoOnlyWhileItsReferenceRuns) {
+  gst_init(nullptr, nullptr);
+  live::ControlLoop loop;
+  quelvo::sdk::EngineLog log;
+  live::EchoReference reference(log);
+  auto cancels = [&] {
+    GstElement* canceller = reference.createCanceller();
+    gboolean on = TRUE;
+    g_object_get(canceller, "echo-cancel", &on, nullptr);
+    gst_object_unref(gst_object_ref_sink(canceller));
+    return on == TRUE;
+  };
+  std::atomic<int> lost{0};
+  auto onLost = [&] { ++lost; };
+  loop.runAndWait([&] { reference.follow(nullptr, loop.context(), onLost); });
+  EXPECT_FALSE(cancels()) << "nothing hears the speaker";
+
+  GstElement* monitor = gst_element_factory_make("audiotestsrc", nullptr);
+  g_object_set(monitor, "is-live", TRUE, nullptr);
+  gst_object_ref(monitor);
+  loop.runAndWait([&] { reference.follow(monitor, loop.context(), onLost); });
+  EXPECT_TRUE(cancels()) << "the reference runs";
+
+  // The device behind the monitor fails mid-call.
+  g_autoptr(GError) failure = g_error_new_literal(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_READ, "device gone");
+  gst_element_post_message(monitor, gst_message_new_error(GST_OBJECT(monitor), failure, nullptr));
+  EXPECT_TRUE(WaitFor([&] { return lost == 1; })) << "the owner never heard that the reference stopped";
+  EXPECT_FALSE(cancels()) << "the reference stopped";
+  gst_object_unref(monitor);
+  loop.runAndWait([&] { reference.stop(); });
+}
+
 TEST(PipelineStopTest, AStreamingThreadStartedWhileThePipelineStopsIsEnded) {
   gst_init(nullptr, nullptr);
   auto loop = std::make_shared<live::ControlLoop>();

@@ -28,7 +28,7 @@ bool Publisher::start(const Settings& settings, AudioTap recorded, WebRtcPeer::C
                       WebRtcPeer::CandidateHandler onCandidate, WebRtcPeer::SdpHandler offer,
                       WebRtcPeer::ErrorHandler onError) {
   stop();
-  echo_.follow(settings.speakerMonitor, loop_.context());
+  echo_.follow(settings.speakerMonitor, loop_.context(), [this] { renewCanceller(); });
   // Low-delay VP8 for a live call: real-time deadline, constant bit rate, resilient to lost packets,
   // key frames at most three times the size of an average frame (a larger one is a burst that a slow
   // link drops), and a rate buffer of a second at most, so that a cut of the target holds within a
@@ -48,10 +48,10 @@ bool Publisher::start(const Settings& settings, AudioTap recorded, WebRtcPeer::C
       std::to_string(kVideoPayloadType) +
       " ! application/x-rtp,media=video,encoding-name=VP8,payload=" + std::to_string(kVideoPayloadType) +
       ",clock-rate=90000 ! webrtc. "
-      "audioconvert name=capture ! audioresample ! " +
-      std::string(kVoiceCaps) + " ! webrtcdsp probe=" + echo_.probeName() +
-      " delay-agnostic=true extended-filter=true "
-      "! volume name=gain ! valve name=mute ! opusenc inband-fec=true packet-loss-percentage=10 complexity=5 "
+      "audioconvert name=capture ! audioresample ! capsfilter name=voice caps=\"" +
+      std::string(kVoiceCaps) +
+      "\" "
+      "volume name=gain ! valve name=mute ! opusenc inband-fec=true packet-loss-percentage=10 complexity=5 "
       "! rtpopuspay pt=111 "
       "! application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000,useinbandfec=(string)1 "
       "! webrtc.";
@@ -67,9 +67,17 @@ bool Publisher::start(const Settings& settings, AudioTap recorded, WebRtcPeer::C
   copies_.setOn(false);
   keyFramesHeld_ = false;
   g_autoptr(GstElement) convert = gst_bin_get_by_name(bin, "capture");
+  g_autoptr(GstElement) voice = gst_bin_get_by_name(bin, "voice");
+  g_autoptr(GstElement) gain = gst_bin_get_by_name(bin, "gain");
+  GstElement* canceller = echo_.createCanceller();
   gst_object_set_name(GST_OBJECT(settings.microphone), "microphone");
   gst_bin_add(bin, settings.microphone);
-  if (!gst_element_link(settings.microphone, convert)) {
+  if (canceller) {
+    gst_object_set_name(GST_OBJECT(canceller), "canceller");
+    gst_bin_add(bin, canceller);
+  }
+  if (!canceller || !gst_element_link(settings.microphone, convert) ||
+      !gst_element_link_many(voice, canceller, gain, nullptr)) {
     gst_object_unref(pipeline);
     echo_.stop();
     return false;
@@ -91,7 +99,6 @@ bool Publisher::start(const Settings& settings, AudioTap recorded, WebRtcPeer::C
   g_object_set(source, "caps", caps, "max-buffers", G_GUINT64_CONSTANT(2), "block", FALSE, nullptr);
   width_ = settings.width;
   height_ = settings.height;
-  g_autoptr(GstElement) gain = gst_bin_get_by_name(bin, "gain");
   g_object_set(gain, "volume", VolumeGain(settings.microphoneVolume), nullptr);
   g_autoptr(GstPad) gainOut = gst_element_get_static_pad(gain, "src");
   AddAudioTap(gainOut, std::move(recorded));
@@ -286,7 +293,15 @@ void Publisher::setSpeakerMonitor(GstElement* monitor) {
     if (monitor) gst_object_unref(gst_object_ref_sink(monitor));
     return;
   }
-  echo_.follow(monitor, loop_.context());
+  bool cancelling = echo_.hearing();
+  echo_.follow(monitor, loop_.context(), [this] { renewCanceller(); });
+  if (echo_.hearing() != cancelling) renewCanceller();
+}
+
+void Publisher::renewCanceller() {
+  // A canceller takes its reference when it starts: one that gains or loses it is made anew.
+  if (!running()) return;
+  if (GstElement* canceller = echo_.createCanceller()) SwapElement(peer_.pipeline(), "canceller", canceller);
 }
 
 void Publisher::setMicrophoneVolume(int volume) {

@@ -71,6 +71,7 @@ class Publisher {
   void startAdaptingRate();
   void adaptRate();
   void adaptRepairs();
+  void renewCanceller();
   static GstPadProbeReturn CountVideo(GstPad*, GstPadProbeInfo* info, gpointer self);
   static GstPadProbeReturn WatchKeyFrames(GstPad*, GstPadProbeInfo* info, gpointer self);
 

@@ -33,8 +33,9 @@ EchoReference::~EchoReference() {
   if (probe_) gst_object_unref(probe_);
 }
 
-void EchoReference::follow(GstElement* monitor, GMainContext* control) {
+void EchoReference::follow(GstElement* monitor, GMainContext* control, std::function<void()> onLost) {
   stop();
+  onLost_ = std::move(onLost);
   if (!monitor) return;
   if (!probe_) {
     gst_object_unref(gst_object_ref_sink(monitor));
@@ -63,8 +64,22 @@ void EchoReference::follow(GstElement* monitor, GMainContext* control) {
     if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_ERROR) return;
     log_.write("echo reference stopped: %s", ErrorText(message).c_str());
     stop();
+    if (onLost_) onLost_();
   });
   if (!started) log_.write("echo reference cannot hear the speaker");
+}
+
+GstElement* EchoReference::createCanceller() const {
+  GstElement* canceller = gst_element_factory_make("webrtcdsp", nullptr);
+  if (!canceller) return nullptr;
+  // Without a running reference the canceller would read an empty probe all call long: echo
+  // cancellation then costs work and cancels nothing, so it is left out.
+  bool cancelling = probe_ && hearing();
+  g_object_set(canceller, "probe", name_.c_str(), "echo-cancel", cancelling, "delay-agnostic", TRUE, "extended-filter",
+               TRUE, nullptr);
+  log_.write(cancelling ? "microphone: echo cancelled against what the speaker plays"
+                        : "microphone: echo not cancelled (nothing hears the speaker); noise and level controlled");
+  return canceller;
 }
 
 void EchoReference::stop() {

@@ -2,10 +2,13 @@
 // The canceller (webrtcdsp) finds this reference's probe by name and estimates the delay between the
 // reference and its echo by itself, so the reference runs in a pipeline of its own: it may start,
 // stop or move to another speaker while the call sends, without touching the sending pipeline.
+// A canceller only cancels echo while its reference runs: one made while nothing hears the speaker
+// only suppresses noise and controls the gain.
 #pragma once
 
 #include <gst/gst.h>
 
+#include <functional>
 #include <string>
 
 #include "common/engine_log.h"
@@ -29,15 +32,20 @@ class EchoReference {
 
   // The name the canceller's probe property gives; unique in the process.
   const std::string& probeName() const { return name_; }
-  // Hears monitor (taken over) from now on; null leaves the canceller without a reference (it then
-  // only suppresses noise and controls the gain). A reference that fails is logged and stopped: the
-  // call goes on with the echo.
-  void follow(GstElement* monitor, GMainContext* control);
+  // Hears monitor (taken over) from now on; null stops the reference. A reference that fails later
+  // is logged and stopped, and onLost is called on control's thread: the call goes on with the echo.
+  void follow(GstElement* monitor, GMainContext* control, std::function<void()> onLost = {});
   void stop();
+  // Whether the reference runs, so that a canceller made now has something to cancel.
+  bool hearing() const { return pipeline_.running(); }
+  // The microphone's canceller (webrtcdsp) for the reference as it is now: it cancels the echo only
+  // while the reference runs (hearing()), and says in the log which of the two it does.
+  GstElement* createCanceller() const;
 
  private:
   sdk::EngineLog& log_;
   std::string name_;
+  std::function<void()> onLost_;
   GstElement* probe_;  // outlives the pipelines it moves through: the canceller holds it from its start
   WatchedPipeline pipeline_;
 };
