@@ -5,108 +5,23 @@
 // the sanitizers (label impairment): the canceller needs sound in real time.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "integration/participant.h"
 #include "support/live_server_test.h"
+#include "support/loudness.h"
 #include "support/pulse_server.h"
 
 namespace {
 
+using testing_support::Loudness;
+using testing_support::Pactl;
 using testing_support::Participant;
+using testing_support::Voice;
 using testing_support::WaitFor;
-
-constexpr double kVoiceHertz = 440;
-
-// How loud one user's sound is as an engine plays it: all of it, and the part at kVoiceHertz, in dB of
-// full scale, since the last take.
-class Loudness : public quelvo::media::IAudioFrameObserver {
- public:
-  struct Levels {
-    double all, voice;
-  };
-  explicit Loudness(unsigned uid) : uid_(uid) {}
-  bool onRecordAudioFrame(AudioFrame&) override { return true; }
-  bool onPlaybackAudioFrame(AudioFrame&) override { return true; }
-  bool onPlaybackAudioFrameBeforeMixing(unsigned uid, AudioFrame& frame) override {
-    if (uid != uid_ || frame.bytesPerSample != 2 || frame.samples <= 0) return true;
-    const auto* samples = static_cast<const std::int16_t*>(frame.buffer);
-    // Goertzel's filter over the frame (the first channel) gives the power at kVoiceHertz.
-    double coefficient = 2 * std::cos(2 * M_PI * kVoiceHertz / frame.samplesPerSec);
-    double previous = 0, beforePrevious = 0, energy = 0;
-    for (int i = 0; i < frame.samples; ++i) {
-      double sample = samples[i * frame.channels] / 32768.0;
-      energy += sample * sample;
-      double next = sample + coefficient * previous - beforePrevious;
-      beforePrevious = previous;
-      previous = next;
-    }
-    double voice = previous * previous + beforePrevious * beforePrevious - coefficient * previous * beforePrevious;
-    std::lock_guard lock(mutex_);
-    energy_ += energy;
-    // A full-scale sine's Goertzel power over n samples is (n / 2)^2; its mean square is 1/2.
-    voice_ += voice * 2 / frame.samples;
-    samples_ += frame.samples;
-    return true;
-  }
-  Levels take() {
-    std::lock_guard lock(mutex_);
-    auto decibels = [this](double sum) { return 10 * std::log10(std::max(sum / std::max(samples_, 1.0), 1e-12)); };
-    Levels levels{decibels(energy_), decibels(voice_)};
-    energy_ = voice_ = samples_ = 0;
-    return levels;
-  }
-
- private:
-  unsigned uid_;
-  std::mutex mutex_;
-  double energy_ = 0, voice_ = 0, samples_ = 0;
-};
-
-// A voice played into a sink of the private sound server while the object lives. It comes in
-// syllables (a quarter second of sound, then a pause), as speech does: a noise suppressor takes a
-// steady sound for noise.
-class Voice {
- public:
-  Voice(const std::string& sound, const std::string& sink)
-      : pipeline_(gst_parse_launch((sound + " ! volume name=syllable ! pulsesink device=" + sink).c_str(), nullptr)) {
-    if (!pipeline_) return;
-    gst_element_set_state(pipeline_, GST_STATE_PLAYING);
-    speaking_ = std::thread([this] {
-      GstElement* syllable = gst_bin_get_by_name(GST_BIN(pipeline_), "syllable");
-      for (bool pause = false; !done_; pause = !pause) {
-        g_object_set(syllable, "mute", pause, nullptr);
-        std::this_thread::sleep_for(std::chrono::milliseconds(pause ? 150 : 250));
-      }
-      gst_object_unref(syllable);
-    });
-  }
-  ~Voice() {
-    done_ = true;
-    if (speaking_.joinable()) speaking_.join();
-    if (!pipeline_) return;
-    gst_element_set_state(pipeline_, GST_STATE_NULL);
-    gst_object_unref(pipeline_);
-  }
-  Voice(const Voice&) = delete;
-  Voice& operator=(const Voice&) = delete;
-  bool ok() const { return pipeline_ != nullptr; }
-
- private:
-  GstElement* pipeline_;
-  std::atomic<bool> done_{false};
-  std::thread speaking_;
-};
-
-bool Pactl(const std::string& arguments) { return std::system(("pactl " + arguments + " >/dev/null").c_str()) == 0; }
 
 class EchoTest : public testing_support::LiveServerTest {
  protected:
