@@ -79,30 +79,43 @@ class Loudness : public quelvo::media::IAudioFrameObserver, public ToneMeter {
   unsigned uid_;
 };
 
+// A pipeline that plays while the object lives.
+class PlayingPipeline {
+ public:
+  explicit PlayingPipeline(const std::string& description) : pipeline_(gst_parse_launch(description.c_str(), nullptr)) {
+    if (pipeline_) gst_element_set_state(pipeline_, GST_STATE_PLAYING);
+  }
+  ~PlayingPipeline() {
+    if (!pipeline_) return;
+    gst_element_set_state(pipeline_, GST_STATE_NULL);
+    gst_object_unref(pipeline_);
+  }
+  PlayingPipeline(const PlayingPipeline&) = delete;
+  PlayingPipeline& operator=(const PlayingPipeline&) = delete;
+  bool ok() const { return pipeline_ != nullptr; }
+  // The element of that name (a new reference), or null.
+  GstElement* element(const char* name) const {
+    return pipeline_ ? gst_bin_get_by_name(GST_BIN(pipeline_), name) : nullptr;
+  }
+
+ private:
+  GstElement* pipeline_;
+};
+
 // How loud a sink of the sound server plays, heard at its monitor while the object lives.
 class SinkLoudness : public ToneMeter {
  public:
   SinkLoudness(const std::string& sink, double toneHertz = 440)
       : ToneMeter(toneHertz),
-        pipeline_(gst_parse_launch(("pulsesrc device=" + sink +
-                                    ".monitor ! audioconvert ! audio/x-raw,format=S16LE,rate=48000,channels=1 "
-                                    "! appsink name=heard emit-signals=true sync=false")
-                                       .c_str(),
-                                   nullptr)) {
-    if (!pipeline_) return;
-    GstElement* heard = gst_bin_get_by_name(GST_BIN(pipeline_), "heard");
-    g_signal_connect(heard, "new-sample", G_CALLBACK(OnSample), this);
-    gst_object_unref(heard);
-    gst_element_set_state(pipeline_, GST_STATE_PLAYING);
+        pipeline_("pulsesrc device=" + sink +
+                  ".monitor ! audioconvert ! audio/x-raw,format=S16LE,rate=48000,channels=1 "
+                  "! appsink name=heard emit-signals=true sync=false") {
+    if (GstElement* heard = pipeline_.element("heard")) {
+      g_signal_connect(heard, "new-sample", G_CALLBACK(OnSample), this);
+      gst_object_unref(heard);
+    }
   }
-  ~SinkLoudness() {
-    if (!pipeline_) return;
-    gst_element_set_state(pipeline_, GST_STATE_NULL);
-    gst_object_unref(pipeline_);
-  }
-  SinkLoudness(const SinkLoudness&) = delete;
-  SinkLoudness& operator=(const SinkLoudness&) = delete;
-  bool ok() const { return pipeline_ != nullptr; }
+  bool ok() const { return pipeline_.ok(); }
 
  private:
   static GstFlowReturn OnSample(GstAppSink* sink, gpointer self) {
@@ -119,7 +132,7 @@ class SinkLoudness : public ToneMeter {
     return GST_FLOW_OK;
   }
 
-  GstElement* pipeline_;
+  PlayingPipeline pipeline_;
 };
 
 // A voice played into a sink of the sound server while the object lives. It comes in syllables (a
@@ -128,11 +141,10 @@ class SinkLoudness : public ToneMeter {
 class Voice {
  public:
   Voice(const std::string& sound, const std::string& sink)
-      : pipeline_(gst_parse_launch((sound + " ! volume name=syllable ! pulsesink device=" + sink).c_str(), nullptr)) {
-    if (!pipeline_) return;
-    gst_element_set_state(pipeline_, GST_STATE_PLAYING);
+      : pipeline_(sound + " ! volume name=syllable ! pulsesink device=" + sink) {
+    if (!pipeline_.ok()) return;
     speaking_ = std::thread([this] {
-      GstElement* syllable = gst_bin_get_by_name(GST_BIN(pipeline_), "syllable");
+      GstElement* syllable = pipeline_.element("syllable");
       for (bool pause = false; !done_; pause = !pause) {
         g_object_set(syllable, "mute", pause, nullptr);
         std::this_thread::sleep_for(std::chrono::milliseconds(pause ? 150 : 250));
@@ -143,16 +155,13 @@ class Voice {
   ~Voice() {
     done_ = true;
     if (speaking_.joinable()) speaking_.join();
-    if (!pipeline_) return;
-    gst_element_set_state(pipeline_, GST_STATE_NULL);
-    gst_object_unref(pipeline_);
   }
   Voice(const Voice&) = delete;
   Voice& operator=(const Voice&) = delete;
-  bool ok() const { return pipeline_ != nullptr; }
+  bool ok() const { return pipeline_.ok(); }
 
  private:
-  GstElement* pipeline_;
+  PlayingPipeline pipeline_;
   std::atomic<bool> done_{false};
   std::thread speaking_;
 };
