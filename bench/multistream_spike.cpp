@@ -22,11 +22,11 @@
 
 #include "common/engine_log.h"
 #include "live/call/channel_room.h"
-#include "live/call/webrtc_peer.h"
-#include "live/control_loop.h"
 #include "live/live_engine.h"
+#include "live/loop/control_loop.h"
 #include "live/signalling/janus_session.h"
 #include "live/signalling/json_message.h"
+#include "live/webrtc/webrtc_peer.h"
 #include "local_server.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "live/call/room_events.h"
-#include "live/control_loop.h"
+#include "live/loop/control_loop.h"
 #include "live/signalling/janus_session.h"
 #include "live/signalling/json_message.h"
 

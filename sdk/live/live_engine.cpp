@@ -9,9 +9,9 @@
 
 #include "common/engine_base.h"
 #include "common/steady_clock.h"
-#include "live/media/echo_reference.h"
-#include "live/media/media_libraries.h"
-#include "live/media/screen_source.h"
+#include "live/devices/echo_reference.h"
+#include "live/devices/screen_source.h"
+#include "live/gst/media_libraries.h"
 #include "quelvo/video_sink.h"
 
 namespace quelvo::live {

@@ -16,10 +16,10 @@
 
 #include "common/engine_base.h"
 #include "live/call/channel.h"
-#include "live/control_loop.h"
-#include "live/media/device_catalogue.h"
-#include "live/media/device_tests.h"
-#include "live/media/local_video.h"
+#include "live/devices/device_catalogue.h"
+#include "live/devices/device_tests.h"
+#include "live/devices/local_video.h"
+#include "live/loop/control_loop.h"
 #include "quelvo/media.h"
 #include "quelvo/rtc_engine.h"
 

@@ -20,7 +20,7 @@
 
 #include "engine/live_helpers.h"
 #include "engine/loopback_websocket.h"
-#include "live/control_loop.h"
+#include "live/loop/control_loop.h"
 #include "live/signalling/json_message.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/loopback_websocket.h"
-#include "live/control_loop.h"
+#include "live/loop/control_loop.h"
 #include "live/signalling/json_message.h"
 
 namespace testing_support {

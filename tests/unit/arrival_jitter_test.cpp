@@ -1,6 +1,6 @@
 // A received stream's arrival jitter counts the packets that come in order: a packet the server passed
 // on late, behind newer ones, is no jitter of the link.
-#include "live/media/arrival_jitter.h"
+#include "live/adapt/arrival_jitter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The receive latency follows the link: small when it is clean, room for jitter, and room for a
 // retransmission to come back while packets are being lost, for a while after the last loss.
-#include "live/media/jitter_tuner.h"
+#include "live/adapt/jitter_tuner.h"
 
 #include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>

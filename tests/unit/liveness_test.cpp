@@ -1,4 +1,4 @@
-#include "live/liveness.h"
+#include "live/loop/liveness.h"
 
 #include <gtest/gtest.h>
 

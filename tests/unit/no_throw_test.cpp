@@ -9,7 +9,7 @@
 #include <new>
 
 #include "engine/event_relay.h"
-#include "live/control_loop.h"
+#include "live/loop/control_loop.h"
 #include "support/pump.h"
 #include "support/recording_window.h"
 

@@ -1,4 +1,4 @@
-#include "live/media/picture_end_copies.h"
+#include "live/adapt/picture_end_copies.h"
 
 #include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>

@@ -1,6 +1,6 @@
 // The queue on a received stream's way: its packets' transit above the lowest of the last minute,
 // whatever the offset between the sender's clock and ours.
-#include "live/media/queue_delay.h"
+#include "live/adapt/queue_delay.h"
 
 #include <gtest/gtest.h>
 

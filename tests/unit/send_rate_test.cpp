@@ -1,7 +1,7 @@
 // The video's send rate follows what reaches the others: it climbs on a clean link, comes down when a
 // queue fills on the way or when loss shows the link is full, and holds under random loss that
 // resends repair.
-#include "live/media/send_rate.h"
+#include "live/adapt/send_rate.h"
 
 #define GST_USE_UNSTABLE_API
 #include <gst/webrtc/webrtc.h>

@@ -21,13 +21,13 @@
 #include "live/call/channel_room.h"
 #include "live/call/incoming_texts.h"
 #include "live/call/peer_state.h"
-#include "live/call/publisher.h"
 #include "live/call/remote_silence.h"
 #include "live/call/room_events.h"
-#include "live/call/subscriber.h"
 #include "live/call/text_queue.h"
-#include "live/liveness.h"
+#include "live/loop/liveness.h"
 #include "live/signalling/janus_session.h"
+#include "live/webrtc/publisher.h"
+#include "live/webrtc/subscriber.h"
 #include "quelvo/rtc_engine.h"
 
 namespace quelvo::live {

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "common/engine_log.h"
-#include "live/control_loop.h"
-#include "live/liveness.h"
+#include "live/loop/control_loop.h"
+#include "live/loop/liveness.h"
 #include "live/signalling/json_message.h"
 
 // libsoup stays out of this header: its GIO headers clash with Qt's keywords in the program's files.

@@ -1,4 +1,4 @@
-#include "live/media/i420_sample.h"
+#include "live/gst/i420_sample.h"
 
 #include <gst/app/gstappsink.h>
 #include <gst/video/video.h>

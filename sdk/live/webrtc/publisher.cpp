@@ -1,4 +1,4 @@
-#include "live/call/publisher.h"
+#include "live/webrtc/publisher.h"
 
 #include "quelvo/no_throw.h"
 
@@ -10,11 +10,11 @@
 #include <string>
 
 #include "common/steady_clock.h"
-#include "live/media/echo_reference.h"
-#include "live/media/element_swap.h"
-#include "live/media/i420_sample.h"
-#include "live/media/send_rate.h"
-#include "live/media/volume_gain.h"
+#include "live/adapt/send_rate.h"
+#include "live/devices/echo_reference.h"
+#include "live/gst/element_swap.h"
+#include "live/gst/i420_sample.h"
+#include "live/gst/volume_gain.h"
 
 namespace quelvo::live {
 namespace {

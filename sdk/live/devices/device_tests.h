@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "live/media/watched_pipeline.h"
+#include "live/gst/watched_pipeline.h"
 
 namespace quelvo::live {
 

@@ -1,9 +1,9 @@
-#include "live/media/local_video.h"
+#include "live/devices/local_video.h"
 
 #include <gst/app/gstappsink.h>
 
 #include "common/steady_clock.h"
-#include "live/media/i420_sample.h"
+#include "live/gst/i420_sample.h"
 #include "quelvo/no_throw.h"
 
 namespace quelvo::live {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "live/call/webrtc_peer.h"
-#include "live/media/audio_tap.h"
-#include "live/media/jitter_tuner.h"
+#include "live/adapt/jitter_tuner.h"
+#include "live/gst/audio_tap.h"
+#include "live/webrtc/webrtc_peer.h"
 #include "quelvo/media.h"
 
 namespace quelvo::live {

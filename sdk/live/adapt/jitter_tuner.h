@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "common/engine_log.h"
-#include "live/media/queue_delay.h"
-#include "live/media/recent_lowest.h"
+#include "live/adapt/queue_delay.h"
+#include "live/adapt/recent_lowest.h"
 
 namespace quelvo::live {
 

@@ -1,4 +1,4 @@
-#include "live/media/send_rate.h"
+#include "live/adapt/send_rate.h"
 
 #define GST_USE_UNSTABLE_API
 #include <gst/webrtc/webrtc.h>

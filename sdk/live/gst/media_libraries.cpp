@@ -1,4 +1,4 @@
-#include "live/media/media_libraries.h"
+#include "live/gst/media_libraries.h"
 
 #include <gst/gst.h>
 #include <openssl/crypto.h>

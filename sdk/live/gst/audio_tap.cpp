@@ -1,4 +1,4 @@
-#include "live/media/audio_tap.h"
+#include "live/gst/audio_tap.h"
 
 #include <gst/audio/audio.h>
 

@@ -1,4 +1,4 @@
-#include "live/call/subscriber.h"
+#include "live/webrtc/subscriber.h"
 
 #include "quelvo/no_throw.h"
 
@@ -11,9 +11,9 @@
 #include <set>
 #include <utility>
 
-#include "live/media/element_swap.h"
-#include "live/media/i420_sample.h"
-#include "live/media/volume_gain.h"
+#include "live/gst/element_swap.h"
+#include "live/gst/i420_sample.h"
+#include "live/gst/volume_gain.h"
 
 namespace quelvo::live {
 namespace {

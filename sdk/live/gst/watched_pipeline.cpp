@@ -1,4 +1,4 @@
-#include "live/media/watched_pipeline.h"
+#include "live/gst/watched_pipeline.h"
 
 #include "quelvo/no_throw.h"
 

@@ -15,8 +15,8 @@
 #include <mutex>
 #include <optional>
 
-#include "live/media/arrival_jitter.h"
-#include "live/media/recent_lowest.h"
+#include "live/adapt/arrival_jitter.h"
+#include "live/adapt/recent_lowest.h"
 
 namespace quelvo::live {
 

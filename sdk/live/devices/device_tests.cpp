@@ -1,11 +1,11 @@
 // The level element still reports its channels in a GValueArray, which GLib has deprecated.
 #define GLIB_DISABLE_DEPRECATION_WARNINGS
-#include "live/media/device_tests.h"
+#include "live/devices/device_tests.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "live/media/volume_gain.h"
+#include "live/gst/volume_gain.h"
 
 namespace quelvo::live {
 namespace {

@@ -1,4 +1,4 @@
-#include "live/media/screen_source.h"
+#include "live/devices/screen_source.h"
 
 #include <mutex>
 

@@ -1,4 +1,4 @@
-#include "live/media/jitter_tuner.h"
+#include "live/adapt/jitter_tuner.h"
 
 #include <algorithm>
 #include <cmath>

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "common/engine_log.h"
-#include "live/media/watched_pipeline.h"
+#include "live/gst/watched_pipeline.h"
 
 namespace quelvo::live {
 

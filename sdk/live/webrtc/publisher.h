@@ -11,11 +11,11 @@
 #include <functional>
 #include <string>
 
-#include "live/call/webrtc_peer.h"
-#include "live/media/audio_tap.h"
-#include "live/media/echo_reference.h"
-#include "live/media/picture_end_copies.h"
-#include "live/media/send_rate.h"
+#include "live/adapt/picture_end_copies.h"
+#include "live/adapt/send_rate.h"
+#include "live/devices/echo_reference.h"
+#include "live/gst/audio_tap.h"
+#include "live/webrtc/webrtc_peer.h"
 #include "quelvo/media.h"
 
 namespace quelvo::live {

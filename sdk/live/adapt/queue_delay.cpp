@@ -1,4 +1,4 @@
-#include "live/media/queue_delay.h"
+#include "live/adapt/queue_delay.h"
 
 #include <gst/rtp/gstrtpbuffer.h>
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "live/media/recent_lowest.h"
+#include "live/adapt/recent_lowest.h"
 
 namespace quelvo::live {
 

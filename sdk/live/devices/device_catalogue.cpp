@@ -1,4 +1,4 @@
-#include "live/media/device_catalogue.h"
+#include "live/devices/device_catalogue.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "live/control_loop.h"
+#include "live/loop/control_loop.h"
 
 #include <condition_variable>
 #include <mutex>

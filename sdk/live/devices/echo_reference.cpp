@@ -1,4 +1,4 @@
-#include "live/media/echo_reference.h"
+#include "live/devices/echo_reference.h"
 
 #include <atomic>
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "common/engine_log.h"
-#include "live/control_loop.h"
-#include "live/liveness.h"
-#include "live/media/watched_pipeline.h"
+#include "live/gst/watched_pipeline.h"
+#include "live/loop/control_loop.h"
+#include "live/loop/liveness.h"
 
 namespace quelvo::live {
 

@@ -1,4 +1,4 @@
-#include "live/media/element_swap.h"
+#include "live/gst/element_swap.h"
 
 #include <string>
 #include <utility>

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "live/media/watched_pipeline.h"
+#include "live/gst/watched_pipeline.h"
 #include "quelvo/media.h"
 
 namespace quelvo::live {

@@ -1,4 +1,4 @@
-#include "live/media/arrival_jitter.h"
+#include "live/adapt/arrival_jitter.h"
 
 #include <cmath>
 #include <cstdlib>
