@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -25,6 +27,25 @@ TEST(LivenessTest, DestroyingTheOwnerEndsItsWitnesses) {
   Liveness::Witness witness = liveness->witness();
   liveness.reset();
   EXPECT_FALSE(witness.alive());
+}
+
+// A guarded callable passes its arguments on while the owner is what it was, and does nothing after
+// the owner renewed or is gone.
+TEST(LivenessTest, AGuardedCallableDoesNothingOnceItsOwnerRenewedOrIsGone) {
+  auto liveness = std::make_unique<Liveness>();
+  std::vector<std::string> heard;
+  auto hear = [&heard](const std::string& text, int times) {
+    for (int i = 0; i < times; ++i) heard.push_back(text);
+  };
+  auto before = liveness->guard(hear);
+  before("now", 2);
+  liveness->renew();
+  before("after the renewal", 1);
+  auto after = liveness->guard(hear);
+  after("renewed", 1);
+  liveness.reset();
+  after("after the owner went", 1);
+  EXPECT_EQ(heard, (std::vector<std::string>{"now", "now", "renewed"}));
 }
 
 // Streaming threads take and check witnesses while the owner renews: every witness taken after the

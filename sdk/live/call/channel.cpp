@@ -71,13 +71,12 @@ Channel::Channel(ControlLoop& loop, sdk::EngineLog& log, ChannelHost& host, Serv
 Channel::~Channel() { closeAll(); }
 
 WebRtcPeer::CandidateHandler Channel::trickleTo(JanusSession::Handle handle) {
-  return [this, handle, generation = generation_.witness()](const std::string& candidate, unsigned mline) {
-    if (!generation.alive()) return;
+  return liveness_.guard([this, handle](const std::string& candidate, unsigned mline) {
     if (candidate.empty())
       session_->trickleCompleted(handle);
     else
       session_->trickle(handle, candidate, mline);
-  };
+  });
 }
 
 int Channel::elapsedMs() const { return static_cast<int>((sdk::SteadyMicroseconds() - joinStartedUs_) / 1000); }
@@ -98,36 +97,27 @@ void Channel::join(const std::string& appId, const std::string& channel, rtc::ui
 
 void Channel::connect() {
   session_ = std::make_unique<JanusSession>(loop_, log_);
-  Liveness::Witness generation = generation_.witness();
-  session_->open(
-      server_.signalling,
-      [this, generation](bool ok, const std::string& why) {
-        if (!generation.alive()) return;
-        if (ok) return connected();
-        fail(rtc::ERR_CONNECTION_FAILED, why);
-      },
-      [this, generation] {
-        if (generation.alive()) connectionLost();
-      });
+  auto opened = liveness_.guard([this](bool ok, const std::string& why) {
+    if (ok) return connected();
+    fail(rtc::ERR_CONNECTION_FAILED, why);
+  });
+  session_->open(server_.signalling, std::move(opened), liveness_.guard([this] { connectionLost(); }));
 }
 
 void Channel::connected() {
-  session_->attach([this, generation = generation_.witness()](JanusSession::Handle handle) {
-    if (!generation.alive()) return;
+  session_->attach(liveness_.guard([this](JanusSession::Handle handle) {
     if (!handle) return fail(rtc::ERR_CONNECTION_FAILED, "the channel server offers no rooms");
     publisherHandle_ = handle;
     session_->onHandleEvents(handle, [this](JsonObject* message) { onPublisherEvent(message); });
     createRoom();
-  });
+  }));
 }
 
 void Channel::roomMessage(JanusSession::Handle handle, JsonPtr body, JsonPtr jsep, bool waitForEvent,
                           std::function<void(JsonObject* data, JsonObject* jsep)> done) {
-  session_->message(handle, std::move(body), std::move(jsep), waitForEvent,
-                    [done, generation = generation_.witness()](JsonObject* answer) {
-                      if (!generation.alive()) return;
-                      done(JsonChild(JsonChild(answer, "plugindata"), "data"), JsonChild(answer, "jsep"));
-                    });
+  session_->message(handle, std::move(body), std::move(jsep), waitForEvent, liveness_.guard([done](JsonObject* answer) {
+    done(JsonChild(JsonChild(answer, "plugindata"), "data"), JsonChild(answer, "jsep"));
+  }));
 }
 
 void Channel::createRoom() {
@@ -349,9 +339,7 @@ void Channel::subscribe(rtc::uid_t uid) {
   Remote& remote = remotes_[uid];
   remote.handle = -1;  // attaching
   remote.subscription = ++subscriptions_;
-  session_->attach([this, uid, subscription = remote.subscription,
-                    generation = generation_.witness()](JanusSession::Handle handle) {
-    if (!generation.alive()) return;
+  session_->attach(liveness_.guard([this, uid, subscription = remote.subscription](JanusSession::Handle handle) {
     Remote* current = currentSubscription(uid, subscription);
     if (!current) {
       // The user left (or left and came back) while the handle was being made: nobody will use it.
@@ -382,7 +370,7 @@ void Channel::subscribe(rtc::uid_t uid) {
       }
       subscribed(uid, jsep);
     });
-  });
+  }));
 }
 
 void Channel::subscribed(rtc::uid_t uid, JsonObject* jsep) {
@@ -400,20 +388,20 @@ void Channel::subscribed(rtc::uid_t uid, JsonObject* jsep) {
     bool firstDecoded = !counters->decoded.exchange(true);
     bool firstShown = shown && !counters->shown.exchange(true);
     if (firstDecoded || firstShown)
-      loop_.post([this, uid, counters, width, height, firstDecoded, firstShown, generation = generation_.witness()] {
-        if (!generation.alive() || !remotes_.count(uid)) return;
+      loop_.post(liveness_.guard([this, uid, counters, width, height, firstDecoded, firstShown] {
+        if (!remotes_.count(uid)) return;
         int elapsed = elapsedMs();
         if (firstDecoded) notify([&](auto& h) { h.onFirstRemoteVideoDecoded(uid, width, height, elapsed); });
         if (firstShown) notify([&](auto& h) { h.onFirstRemoteVideoFrame(uid, width, height, elapsed); });
         if (firstDecoded)
-          loop_.after(kUnshownGraceMs, [this, uid, counters, generation = generation_.witness()] {
-            if (!generation.alive()) return;  // the channel may be gone with its records
+          // Guarded: the channel may be gone with its records.
+          loop_.after(kUnshownGraceMs, liveness_.guard([this, uid, counters] {
             auto it = remotes_.find(uid);
             if (it == remotes_.end() || it->second.counters != counters) return;
             it->second.mayPause = true;
             updateVideoSending(uid, it->second);
-          });
-      });
+          }));
+      }));
   };
   handlers.audio = [this, uid, counters](media::IAudioFrameObserver::AudioFrame& frame) {
     ++counters->audioFrames;
@@ -679,31 +667,26 @@ void Channel::connectionLost() {
 }
 
 void Channel::resume(bool wasJoined) {
-  Liveness::Witness generation = generation_.witness();
-  session_->resume(
-      [this, wasJoined, generation](JanusSession::Outcome outcome) {
-        if (!generation.alive()) return;
-        if (outcome == JanusSession::Outcome::Unreachable) {
-          retryTimer_ = loop_.after(kRetryMs, [this, wasJoined] {
-            retryTimer_ = 0;
-            resume(wasJoined);
-          });
-          return;
-        }
-        state_ = State::Reconnecting;
-        if (outcome == JanusSession::Outcome::Refused) {
-          log_.write("the server no longer holds our session: joining anew");
-          return retryLater();
-        }
-        if (wasJoined) return resumed();
-        // A join was under way: the claimed session may hold us half in the room. It ends (closing it
-        // ends it at the server), so that the join anew does not find our own earlier self there.
-        log_.write("ended the session of the unfinished join: joining anew");
-        retryLater();
-      },
-      [this, generation] {
-        if (generation.alive()) connectionLost();
+  auto answered = liveness_.guard([this, wasJoined](JanusSession::Outcome outcome) {
+    if (outcome == JanusSession::Outcome::Unreachable) {
+      retryTimer_ = loop_.after(kRetryMs, [this, wasJoined] {
+        retryTimer_ = 0;
+        resume(wasJoined);
       });
+      return;
+    }
+    state_ = State::Reconnecting;
+    if (outcome == JanusSession::Outcome::Refused) {
+      log_.write("the server no longer holds our session: joining anew");
+      return retryLater();
+    }
+    if (wasJoined) return resumed();
+    // A join was under way: the claimed session may hold us half in the room. It ends (closing it
+    // ends it at the server), so that the join anew does not find our own earlier self there.
+    log_.write("ended the session of the unfinished join: joining anew");
+    retryLater();
+  });
+  session_->resume(std::move(answered), liveness_.guard([this] { connectionLost(); }));
 }
 
 void Channel::resumed() {
@@ -744,7 +727,7 @@ bool Channel::leave() {
 }
 
 void Channel::closeAll() {
-  generation_.renew();
+  liveness_.renew();
   for (unsigned* timer : {&stateTimer_, &statsTimer_, &retryTimer_}) {
     if (*timer) loop_.cancel(*timer);
     *timer = 0;

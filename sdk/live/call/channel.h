@@ -200,7 +200,7 @@ class Channel {
   bool audioMuted_ = false, videoSent_ = true;
   unsigned stateTimer_ = 0, statsTimer_ = 0, retryTimer_ = 0;
   std::int64_t lastStatsUs_ = 0;
-  Liveness generation_;  // replies of an earlier connection are dropped
+  Liveness liveness_;  // replies of an earlier connection are dropped
 };
 
 }  // namespace quelvo::live

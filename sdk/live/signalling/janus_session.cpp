@@ -154,8 +154,7 @@ void JanusSession::begin() {
   bool claiming = session_ != 0;
   JsonPtr request = NewJson();
   json_object_set_string_member(request.get(), "janus", claiming ? "claim" : "create");
-  send(std::move(request), [this, claiming, alive = liveness_.witness()](JsonObject* answer) {
-    if (!alive.alive()) return;
+  send(std::move(request), liveness_.guard([this, claiming](JsonObject* answer) {
     auto ready = std::move(ready_);
     bool accepted = JsonString(answer, "janus") == "success";
     if (!accepted || (!claiming && !JsonChild(answer, "data"))) {
@@ -168,13 +167,13 @@ void JanusSession::begin() {
     keepalive_ = loop_.every(kKeepaliveMs, [this] {
       JsonPtr keepalive = NewJson();
       json_object_set_string_member(keepalive.get(), "janus", "keepalive");
-      send(std::move(keepalive), [this, alive = liveness_.witness()](JsonObject* answer) {
-        if (!answer && alive.alive()) lost("the server stopped answering");
-      });
+      send(std::move(keepalive), liveness_.guard([this](JsonObject* answer) {
+        if (!answer) lost("the server stopped answering");
+      }));
       return true;
     });
     ready(Outcome::Ready, "");
-  });
+  }));
 }
 
 void JanusSession::send(JsonPtr request, Reply done, bool waitForEvent) {

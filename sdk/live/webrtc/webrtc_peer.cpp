@@ -37,11 +37,10 @@ bool RestrictIce(GstElement* webrtc, const std::string& address) {
 }
 
 // A promise whose reply is handed to the control thread.
-// It may come after the peer has gone: it holds a witness of the peer's liveness, not the peer. A
-// webrtcbin that closes may drop a promise unreplied: the reply's state goes with the promise then.
+// It may come after the peer has gone: done is guarded by the peer's liveness. A webrtcbin that
+// closes may drop a promise unreplied: the reply's state goes with the promise then.
 struct PromiseReply {
   ControlLoop& loop;
-  Liveness::Witness alive;
   std::function<void(const GstStructure*)> done;
 };
 
@@ -54,15 +53,13 @@ void OnPromise(GstPromise* promise, gpointer data) {
     std::shared_ptr<GstStructure> copy(answer ? gst_structure_copy(answer) : nullptr, [](GstStructure* structure) {
       if (structure) gst_structure_free(structure);
     });
-    reply->loop.post([alive = reply->alive, done = std::move(reply->done), copy] {
-      if (alive.alive()) done(copy.get());
-    });
+    reply->loop.post([done = std::move(reply->done), copy] { done(copy.get()); });
   });
 }
 
 // The caller's reference: released once the promise has been handed to webrtcbin.
 GstPromise* Promise(ControlLoop& loop, const Liveness& liveness, std::function<void(const GstStructure*)> done) {
-  return gst_promise_new_with_change_func(OnPromise, new PromiseReply{loop, liveness.witness(), std::move(done)},
+  return gst_promise_new_with_change_func(OnPromise, new PromiseReply{loop, liveness.guard(std::move(done))},
                                           [](gpointer data) { delete static_cast<PromiseReply*>(data); });
 }
 
@@ -71,11 +68,7 @@ GstPromise* Promise(ControlLoop& loop, const Liveness& liveness, std::function<v
 WebRtcPeer::WebRtcPeer(ControlLoop& loop, sdk::EngineLog& log, std::string name)
     : loop_(loop), log_(log), name_(std::move(name)) {}
 
-void WebRtcPeer::onControl(std::function<void()> task) {
-  loop_.post([alive = liveness_.witness(), task = std::move(task)] {
-    if (alive.alive()) task();
-  });
-}
+void WebRtcPeer::onControl(std::function<void()> task) { loop_.post(liveness_.guard(std::move(task))); }
 
 bool WebRtcPeer::start(GstElement* pipeline, const std::string& iceAddress, ChannelHandlers channelHandlers,
                        const std::function<void()>& prepare, CandidateHandler onCandidate, ErrorHandler onError) {
