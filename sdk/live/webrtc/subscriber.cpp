@@ -3,55 +3,19 @@
 #include "quelvo/no_throw.h"
 
 #define GST_USE_UNSTABLE_API
-#include <gst/sdp/sdp.h>
 #include <gst/webrtc/webrtc.h>
 
-#include <algorithm>
-#include <cstdlib>
-#include <set>
 #include <utility>
 
 #include "live/gst/element_swap.h"
 #include "live/gst/i420_sample.h"
 #include "live/gst/volume_gain.h"
+#include "live/webrtc/sdp_edits.h"
 
 namespace quelvo::live {
 namespace {
 
-// The video in the server's offer: which media lines carry it, its streams' SSRCs (the picture's and
-// its resend stream's) and the first video line's mid.
-struct OfferedVideo {
-  std::vector<bool> lines;
-  std::set<guint> ssrcs;
-  std::string mid;
-};
-
-OfferedVideo FindVideo(const std::string& sdp) {
-  OfferedVideo video;
-  GstSDPMessage* message = nullptr;
-  if (gst_sdp_message_new_from_text(sdp.c_str(), &message) != GST_SDP_OK || !message) return video;
-  for (guint i = 0; i < gst_sdp_message_medias_len(message); ++i) {
-    const GstSDPMedia* media = gst_sdp_message_get_media(message, i);
-    bool isVideo = g_strcmp0(gst_sdp_media_get_media(media), "video") == 0;
-    video.lines.push_back(isVideo);
-    if (isVideo && video.mid.empty())
-      if (const char* mid = gst_sdp_media_get_attribute_val(media, "mid")) video.mid = mid;
-    for (guint j = 0; isVideo && j < gst_sdp_media_attributes_len(media); ++j) {
-      const GstSDPAttribute* attribute = gst_sdp_media_get_attribute(media, j);
-      if (g_strcmp0(attribute->key, "ssrc") == 0 && attribute->value)
-        video.ssrcs.insert(static_cast<guint>(std::strtoul(attribute->value, nullptr, 10)));
-    }
-  }
-  gst_sdp_message_free(message);
-  return video;
-}
-
-// The source of this receiver's reports: the SSRC and CNAME of its bundled session.
-struct ReportSource {
-  guint ssrc = 0;
-  std::string cname;
-};
-
+// The SSRC and CNAME of the bundled session that sends this receiver's reports.
 ReportSource ReportSourceOf(GstElement* webrtc) {
   ReportSource source;
   g_autoptr(GstElement) rtpbin = gst_bin_get_by_name(GST_BIN(webrtc), "rtpbin");
@@ -63,49 +27,6 @@ ReportSource ReportSourceOf(GstElement* webrtc) {
   if (const char* cname = sdes ? gst_structure_get_string(sdes, "cname") : nullptr) source.cname = cname;
   g_object_unref(session);
   return source;
-}
-
-// The server tells which stream a receiver's report is about by the report's sender SSRC or, when it
-// does not know that one, by the report's first block. With audio and video in one bundled session,
-// the first block is the audio's in about half of the sessions, and the server then looked for the
-// video packets asked for among the audio ones and resent nothing. A receive-only answer names no
-// source, so the answer names ours in the first video line: all our reports count as the video's.
-std::string NameReportSource(const std::string& answer, const std::vector<bool>& videoLines,
-                             const ReportSource& source) {
-  auto firstVideo = static_cast<guint>(std::find(videoLines.begin(), videoLines.end(), true) - videoLines.begin());
-  GstSDPMessage* message = nullptr;
-  if (!source.ssrc || gst_sdp_message_new_from_text(answer.c_str(), &message) != GST_SDP_OK || !message) return answer;
-  std::string result = answer;
-  if (firstVideo < videoLines.size() && firstVideo < gst_sdp_message_medias_len(message)) {
-    std::string value = std::to_string(source.ssrc) + " cname:" + (source.cname.empty() ? "-" : source.cname);
-    gst_sdp_media_add_attribute(const_cast<GstSDPMedia*>(gst_sdp_message_get_media(message, firstVideo)), "ssrc",
-                                value.c_str());
-    g_autofree gchar* text = gst_sdp_message_as_text(message);
-    result = text;
-  }
-  gst_sdp_message_free(message);
-  return result;
-}
-
-// The server passes a receiver's request for a key frame on to the sender only when it is a picture
-// loss indication: it does not read a full intra request (RFC 5104), which the receiver's session
-// sends instead wherever the offer allows one. Without "ccm fir" in the offer, every request is one
-// the server passes on; before, none of a lost packet's requests reached the sender.
-std::string WithoutFullIntraRequests(const std::string& offer) {
-  GstSDPMessage* message = nullptr;
-  if (gst_sdp_message_new_from_text(offer.c_str(), &message) != GST_SDP_OK || !message) return offer;
-  for (guint i = 0; i < gst_sdp_message_medias_len(message); ++i) {
-    auto* media = const_cast<GstSDPMedia*>(gst_sdp_message_get_media(message, i));
-    for (guint j = gst_sdp_media_attributes_len(media); j-- > 0;) {
-      const GstSDPAttribute* attribute = gst_sdp_media_get_attribute(media, j);
-      if (g_strcmp0(attribute->key, "rtcp-fb") == 0 && attribute->value &&
-          g_str_has_suffix(attribute->value, " ccm fir"))
-        gst_sdp_media_remove_attribute(media, j);
-    }
-  }
-  g_autofree gchar* text = gst_sdp_message_as_text(message);
-  gst_sdp_message_free(message);
-  return text;
 }
 
 // A probe's work on an answered latency query: the least latency becomes least(old one).
