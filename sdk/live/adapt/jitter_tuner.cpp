@@ -9,9 +9,6 @@
 namespace quelvo::live {
 namespace {
 
-constexpr guint64 kReportIntervalNs = LatencyController::kReportIntervalMs * GST_MSECOND;
-constexpr int kReportBytesPerSecond = 20000;
-
 std::uint64_t Since(std::uint64_t now, std::uint64_t before) { return now >= before ? now - before : 0; }
 
 std::uint64_t Count(const GstStructure* stats, const char* field) {
@@ -94,30 +91,6 @@ double JitterRise::update(double jitterMs) {
   // A stream with no packets yet has no jitter to measure from.
   if (jitterMs > 0) calm_.add(jitterMs);
   return calm_.empty() ? 0 : std::max(jitterMs - calm_.lowest(), 0.0);
-}
-
-namespace {
-
-void TuneSession(GstElement* rtpbin, guint session) {
-  GObject* internal = nullptr;
-  g_signal_emit_by_name(rtpbin, "get-internal-session", session, &internal);
-  if (!internal) return;
-  g_object_set(internal, "rtcp-min-interval", kReportIntervalNs, "rtcp-rr-bandwidth", kReportBytesPerSecond,
-               "rtcp-rs-bandwidth", kReportBytesPerSecond, "probation", 0u, nullptr);
-  g_object_unref(internal);
-}
-
-}  // namespace
-
-void TuneSessions(GstElement* webrtc) {
-  g_autoptr(GstElement) rtpbin = gst_bin_get_by_name(GST_BIN(webrtc), "rtpbin");
-  if (!rtpbin) return;
-  // A session is made for the first stream it sends or receives.
-  auto onStream = +[](GstElement* bin, guint session, guint, gpointer) {
-    util::NoThrow("a new stream's session", [&] { TuneSession(bin, session); });
-  };
-  g_signal_connect(rtpbin, "on-new-ssrc", G_CALLBACK(onStream), nullptr);
-  g_signal_connect(rtpbin, "on-new-sender-ssrc", G_CALLBACK(onStream), nullptr);
 }
 
 void JitterTuner::attach(GstElement* webrtc, std::set<guint> resent) {

@@ -1,6 +1,6 @@
 #include "live/webrtc/webrtc_peer.h"
 
-#include "live/adapt/jitter_tuner.h"
+#include "live/webrtc/rtp_sessions.h"
 #include "quelvo/no_throw.h"
 
 #define GST_USE_UNSTABLE_API
