@@ -12,8 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (state) {
     std::optional<quelvo::live::PeerState> again = quelvo::live::ReadPeerState(quelvo::live::WritePeerState(*state));
     if (!again || again->receiving != state->receiving || again->audioMuted != state->audioMuted ||
-        again->videoMuted != state->videoMuted || again->videoLost != state->videoLost ||
-        again->videoQueue != state->videoQueue)
+        again->videoMuted != state->videoMuted)
       __builtin_trap();
   }
   return 0;

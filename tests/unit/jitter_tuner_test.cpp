@@ -18,10 +18,12 @@
 namespace {
 
 using quelvo::live::AskForLostPackets;
+using quelvo::live::CountsSince;
 using quelvo::live::JitterCounts;
 using quelvo::live::JitterRise;
 using quelvo::live::LatencyController;
 using quelvo::live::ResendSwitch;
+using quelvo::live::TakeCountsSince;
 using testing_support::RtpPacket;
 using testing_support::WaitFor;
 
@@ -265,6 +267,33 @@ TEST(LatencyControllerTest, CountsThatStartAgainAreNoLoss) {
   controller.update({1000, 50, 50, 0, 0});
   for (int i = 0; i < 40; ++i) controller.update({1000, 50, 50, 0, 0});
   EXPECT_EQ(controller.update({10, 0, 0, 0, 0}), LatencyController::kMinMs) << "a restarted buffer's counts are lower";
+}
+
+// What a receiver tells of a user's video each second: the share lost for good since it last told,
+// and whether anything went wrong.
+TEST(CountsSinceTest, TheShareLostAndTheTroubleAreTheSecondsOwn) {
+  struct Case {
+    const char* what;
+    JitterCounts told, now;
+    double lostShare;
+    bool troubled;
+  };
+  const Case cases[] = {
+      {"nothing came", {}, {}, 0, false},
+      {"all came", {100, 0, 0}, {200, 0, 0}, 0, false},
+      {"one in four lost", {100, 0, 0}, {130, 10, 0}, 0.25, true},
+      {"resends asked for, nothing lost", {100, 0, 2}, {200, 0, 3}, 0, true},
+      {"the counts started again: a new subscription", {500, 40, 9}, {30, 10, 0}, 0.25, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    JitterCounts told = c.told;
+    CountsSince since = TakeCountsSince(c.now, told);
+    EXPECT_DOUBLE_EQ(since.lostShare, c.lostShare);
+    EXPECT_EQ(since.troubled, c.troubled);
+    EXPECT_EQ(told.pushed, c.now.pushed) << "what is told becomes the counts now";
+    EXPECT_FALSE(TakeCountsSince(c.now, told).troubled) << "told twice";
+  }
 }
 
 TEST(JitterRiseTest, AJitterRisesAboveTheCalmestOfTheLastMinute) {

@@ -69,41 +69,56 @@ TEST(RoomMessagesTest, ARoomEventListsPublishersJoiningAndGoneUsers) {
 
 TEST(RoomMessagesTest, AStateIsWrittenInTheDocumentedLayout) {
   using namespace std::string_literals;
+  // Two users, 3 and 4294967295, and what is told of them: their video's loss (0 and 26/256), its
+  // queue on the way (20 ms and none) and its jitter's rise (none and 12 ms).
+  auto told = [](bool loss, bool queue, bool jitter) {
+    std::vector<Receipt> receipts{{3, {}, {}, {}}, {4294967295u, {}, {}, {}}};
+    if (loss) receipts[0].videoLoss = 0, receipts[1].videoLoss = 26 / 256.0;
+    if (queue) receipts[0].videoQueueMs = 20, receipts[1].videoQueueMs = 0;
+    if (jitter) receipts[0].videoJitterRiseMs = 0, receipts[1].videoJitterRiseMs = 12;
+    return receipts;
+  };
   const std::string bytes = "QVST\x01\x01\x00\x02\x00\x00\x00\x03\xff\xff\xff\xff"s;
-  EXPECT_EQ(WritePeerState({true, false, {3, 4294967295u}, {}, {}, {}}), bytes);
-  std::optional<PeerState> read = ReadPeerState(bytes);
-  ASSERT_TRUE(read);
-  EXPECT_TRUE(read->audioMuted);
-  EXPECT_FALSE(read->videoMuted);
-  EXPECT_EQ(read->receiving, (std::vector<quelvo::rtc::uid_t>{3, 4294967295u}));
-  EXPECT_TRUE(read->videoLost.empty()) << "a sender that tells no loss";
-  EXPECT_EQ(WritePeerState({false, true, {}, {}, {}, {}}), "QVST\x01\x02\x00\x00"s);
+  // Each user's video loss follows the list, one byte each in 256ths; then each user's queue, in
+  // steps of 4 ms, told only with the losses; then each user's jitter rise, in ms, told only with
+  // the queues.
+  const std::string withLoss = bytes + "\x00\x1a"s, withQueue = withLoss + "\x05\x00"s,
+                    withJitter = withQueue + "\x00\x0c"s;
+  struct Case {
+    const char* what;
+    std::vector<Receipt> receipts;
+    std::string written;
+    std::vector<Receipt> read;
+  };
+  const Case cases[] = {
+      {"a sender that tells no figure", told(false, false, false), bytes, told(false, false, false)},
+      {"losses only", told(true, false, false), withLoss, told(true, false, false)},
+      {"losses and queues", told(true, true, false), withQueue, told(true, true, false)},
+      {"every figure", told(true, true, true), withJitter, told(true, true, true)},
+      {"queues without losses are not told", told(false, true, false), bytes, told(false, false, false)},
+      {"jitter without queues is not told", told(true, false, true), withLoss, told(true, false, false)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(WritePeerState({true, false, c.receipts}), c.written);
+    std::optional<PeerState> read = ReadPeerState(c.written);
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read->audioMuted);
+    EXPECT_FALSE(read->videoMuted);
+    EXPECT_EQ(read->receiving, c.read);
+  }
+  EXPECT_EQ(WritePeerState({false, true, {}}), "QVST\x01\x02\x00\x00"s);
+}
 
-  // Each user's video loss follows the list, one byte each.
-  const std::string withLoss = bytes + "\x00\x1a"s;
-  EXPECT_EQ(WritePeerState({true, false, {3, 4294967295u}, {0, 26}, {}, {}}), withLoss);
-  read = ReadPeerState(withLoss);
-  ASSERT_TRUE(read);
-  EXPECT_EQ(read->videoLost, (std::vector<std::uint8_t>{0, 26}));
-  EXPECT_TRUE(read->videoQueue.empty()) << "a sender that tells no queue";
-
-  // Then each user's queue, one byte each, told only with the losses.
-  const std::string withQueue = withLoss + "\x05\x00"s;
-  EXPECT_EQ(WritePeerState({true, false, {3, 4294967295u}, {0, 26}, {5, 0}, {}}), withQueue);
-  EXPECT_EQ(WritePeerState({true, false, {3, 4294967295u}, {}, {5, 0}, {}}), bytes);
-  read = ReadPeerState(withQueue);
-  ASSERT_TRUE(read);
-  EXPECT_EQ(read->videoQueue, (std::vector<std::uint8_t>{5, 0}));
-  EXPECT_TRUE(read->videoJitterRise.empty()) << "a sender that tells no jitter";
-
-  // Then each user's jitter rise, one byte each, told only with the queues.
-  const std::string withJitter = withQueue + "\x00\x0c"s;
-  EXPECT_EQ(WritePeerState({true, false, {3, 4294967295u}, {0, 26}, {5, 0}, {0, 12}}), withJitter);
-  EXPECT_EQ(WritePeerState({true, false, {3, 4294967295u}, {0, 26}, {}, {0, 12}}), withLoss);
-  read = ReadPeerState(withJitter);
-  ASSERT_TRUE(read);
-  EXPECT_EQ(read->videoQueue, (std::vector<std::uint8_t>{5, 0}));
-  EXPECT_EQ(read->videoJitterRise, (std::vector<std::uint8_t>{0, 12}));
+TEST(RoomMessagesTest, AStatesFiguresTravelInTheirStepsAndWithinTheirRange) {
+  auto written = [](double loss, double queueMs, double jitterMs) {
+    std::string bytes = WritePeerState({false, false, {{1, loss, queueMs, jitterMs}}});
+    return bytes.substr(bytes.size() - 3);
+  };
+  using namespace std::string_literals;
+  EXPECT_EQ(written(1.0, 1500, 300), "\xff\xff\xff"s) << "above the range: its top";
+  EXPECT_EQ(written(-0.5, -4, -1), "\x00\x00\x00"s) << "below it: nothing";
+  EXPECT_EQ(written(0.5, 7.9, 12.7), "\x80\x01\x0c"s) << "between two steps: the lower one";
 }
 
 TEST(RoomMessagesTest, AUidThatIsNoUidIsSkippedWithWhatIsToldOfIt) {
@@ -111,10 +126,7 @@ TEST(RoomMessagesTest, AUidThatIsNoUidIsSkippedWithWhatIsToldOfIt) {
   std::optional<PeerState> read =
       ReadPeerState("QVST\x01\x00\x00\x02\x00\x00\x00\x00\x00\x00\x00\x05\x80\x10\x33\x04\x09\x02"s);
   ASSERT_TRUE(read);
-  EXPECT_EQ(read->receiving, std::vector<quelvo::rtc::uid_t>{5});
-  EXPECT_EQ(read->videoLost, std::vector<std::uint8_t>{0x10});
-  EXPECT_EQ(read->videoQueue, std::vector<std::uint8_t>{0x04});
-  EXPECT_EQ(read->videoJitterRise, std::vector<std::uint8_t>{0x02});
+  EXPECT_EQ(read->receiving, (std::vector<Receipt>{{5, 0x10 / 256.0, 0x04 * 4.0, 0x02}}));
 }
 
 TEST(RoomMessagesTest, AStateReaderSkipsWhatALaterRevisionAddsAndRefusesTheRest) {
@@ -133,7 +145,9 @@ TEST(RoomMessagesTest, AStateReaderSkipsWhatALaterRevisionAddsAndRefusesTheRest)
     std::optional<PeerState> read = ReadPeerState(bytes);
     ASSERT_EQ(read.has_value(), receiving.has_value()) << bytes;
     if (read) {
-      EXPECT_EQ(read->receiving, *receiving) << bytes;
+      std::vector<quelvo::rtc::uid_t> uids;
+      for (const Receipt& receipt : read->receiving) uids.push_back(receipt.uid);
+      EXPECT_EQ(uids, *receiving) << bytes;
       EXPECT_FALSE(read->audioMuted || read->videoMuted) << "unknown flags are not mutes: " << bytes;
     }
   }

@@ -23,6 +23,15 @@ double Milliseconds(const GstStructure* stats, const char* field) {
 
 }  // namespace
 
+CountsSince TakeCountsSince(const JitterCounts& now, JitterCounts& told) {
+  if (now.pushed < told.pushed || now.lost < told.lost || now.retransmissionRequests < told.retransmissionRequests)
+    told = {};
+  std::uint64_t lost = now.lost - told.lost, all = lost + now.pushed - told.pushed;
+  bool troubled = lost > 0 || now.retransmissionRequests > told.retransmissionRequests;
+  told = now;
+  return {all ? static_cast<double>(lost) / static_cast<double>(all) : 0.0, troubled};
+}
+
 int LatencyController::update(const JitterCounts& counts, double queueMs, double longestGlanceMs) {
   std::uint64_t asked = Since(counts.retransmissionRequests, previous_.retransmissionRequests);
   std::uint64_t lost = Since(counts.lost, previous_.lost), missed = lost + asked;

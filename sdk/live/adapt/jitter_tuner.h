@@ -29,6 +29,15 @@ struct JitterCounts {
   std::uint64_t tooLate = 0;  // packets that came after their time, or a second time (a resend, late)
 };
 
+// What a stream's counts did since they were last told: the share of its packets lost for good, and
+// whether any was asked for again or lost. told becomes now; counts that start again (a new
+// subscription) count from zero.
+struct CountsSince {
+  double lostShare;
+  bool troubled;
+};
+CountsSince TakeCountsSince(const JitterCounts& now, JitterCounts& told);
+
 // Decides the latency of one jitter buffer, once a second, from its counts.
 class LatencyController {
  public:

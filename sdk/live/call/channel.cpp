@@ -41,22 +41,6 @@ JsonPtr Jsep(const char* type, const std::string& sdp) {
   return jsep;
 }
 
-// What a user's video did since told: the share lost for good, in 256ths, and whether any packet of
-// it was asked for again or lost. told becomes now.
-struct VideoSince {
-  std::uint8_t lostShare;
-  bool troubled;
-};
-VideoSince VideoSinceTold(const JitterCounts& now, JitterCounts& told) {
-  // A new subscription counts from zero again.
-  if (now.pushed < told.pushed || now.lost < told.lost || now.retransmissionRequests < told.retransmissionRequests)
-    told = {};
-  std::uint64_t lost = now.lost - told.lost, all = lost + now.pushed - told.pushed;
-  bool troubled = lost > 0 || now.retransmissionRequests > told.retransmissionRequests;
-  told = now;
-  return {all ? static_cast<std::uint8_t>(std::min<std::uint64_t>(255, lost * 256 / all)) : std::uint8_t{0}, troubled};
-}
-
 }  // namespace
 
 // Why the server says a user is gone: its states had stopped (its network died) or not (it left).
@@ -546,20 +530,16 @@ void Channel::onState(rtc::uid_t uid, const std::string& bytes) {
     remote.videoMuted = state->videoMuted;
     notify([&](auto& h) { h.onUserMuteVideo(uid, state->videoMuted); });
   }
-  auto us = std::find(state->receiving.begin(), state->receiving.end(), uid_);
+  auto us = std::find_if(state->receiving.begin(), state->receiving.end(),
+                         [this](const Receipt& receipt) { return receipt.uid == uid_; });
   bool ready = us != state->receiving.end();
   // What it tells of our video (its loss, its queue on the way, its jitter's rise) steers how fast we
   // send: slower when its link is full, no faster while the link nears full.
   if (ready && publisher_) {
-    auto at = static_cast<std::size_t>(us - state->receiving.begin());
-    auto toldOfUs = [&](const std::vector<std::uint8_t>& field) -> std::optional<double> {
-      if (field.size() != state->receiving.size()) return std::nullopt;
-      return field[at];
-    };
     ReceiverReports told;
-    told.loss = toldOfUs(state->videoLost).value_or(0) / 256.0;
-    if (auto queue = toldOfUs(state->videoQueue)) told.queueMs = *queue * kQueueUnitMs;
-    told.jitterRiseMs = toldOfUs(state->videoJitterRise);
+    told.loss = us->videoLoss.value_or(0);
+    told.queueMs = us->videoQueueMs;
+    told.jitterRiseMs = us->videoJitterRiseMs;
     publisher_->reportReceiver(told);
   }
   // A user that subscribed to us anew stops listing us until its new subscription carries our data.
@@ -570,18 +550,15 @@ void Channel::onState(rtc::uid_t uid, const std::string& bytes) {
 
 void Channel::sendState() {
   if (!publisher_) return;
-  PeerState state{audioMuted_, !videoSent_, {}, {}, {}, {}};
+  PeerState state{audioMuted_, !videoSent_, {}};
   // Only data that has arrived proves the server relays a user's data to us: its channel being open
   // does not (the server may not count the subscription ready yet).
   for (auto& [uid, remote] : remotes_) {
     if (remote.heard.stateUs <= remote.heard.receivedAnewUs) continue;
-    state.receiving.push_back(uid);
     JitterTuner::Resent video = remote.subscriber ? remote.subscriber->video() : JitterTuner::Resent{};
-    VideoSince since = VideoSinceTold(video.counts, remote.videoToldUntil);
+    CountsSince since = TakeCountsSince(video.counts, remote.videoToldUntil);
     if (since.troubled) publisher_->reportDownlinkTrouble();
-    state.videoLost.push_back(since.lostShare);
-    state.videoQueue.push_back(static_cast<std::uint8_t>(std::clamp(video.queueMs / kQueueUnitMs, 0.0, 255.0)));
-    state.videoJitterRise.push_back(static_cast<std::uint8_t>(std::clamp(video.jitterRiseMs, 0.0, 255.0)));
+    state.receiving.push_back({uid, since.lostShare, video.queueMs, video.jitterRiseMs});
   }
   publisher_->peer().sendBinary(WritePeerState(state));
 }

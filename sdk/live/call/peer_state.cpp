@@ -1,6 +1,7 @@
 #include "live/call/peer_state.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 
@@ -12,6 +13,18 @@ constexpr std::uint8_t kVersion = 1;
 constexpr std::uint8_t kAudioMuted = 1, kVideoMuted = 2;
 constexpr std::size_t kHeaderBytes = sizeof kPrefix + 4;  // prefix, version, flags, count (16 bits)
 constexpr std::size_t kMaxListed = 0xffff;
+constexpr double kQueueUnitMs = 4;
+
+// The figures of a receipt after the list, in their order on the wire, each a byte per listed user.
+struct Figure {
+  std::optional<double> Receipt::*field;
+  double unit;  // what one step of the byte is
+};
+constexpr Figure kFigures[] = {
+    {&Receipt::videoLoss, 1.0 / 256},
+    {&Receipt::videoQueueMs, kQueueUnitMs},
+    {&Receipt::videoJitterRiseMs, 1},
+};
 
 void PutBigEndian(std::string& to, std::uint32_t value, int bytes) {
   for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) to += static_cast<char>((value >> shift) & 0xff);
@@ -30,12 +43,16 @@ std::string WritePeerState(const PeerState& state) {
   bytes += static_cast<char>(kVersion);
   bytes += static_cast<char>((state.audioMuted ? kAudioMuted : 0) | (state.videoMuted ? kVideoMuted : 0));
   std::size_t listed = std::min(state.receiving.size(), kMaxListed);
+  auto begin = state.receiving.begin(), end = begin + static_cast<std::ptrdiff_t>(listed);
   PutBigEndian(bytes, static_cast<std::uint32_t>(listed), 2);
-  for (std::size_t i = 0; i < listed; ++i) PutBigEndian(bytes, state.receiving[i], 4);
-  // Each field is told only with the ones before it: a reader finds it by its place.
-  for (const auto* field : {&state.videoLost, &state.videoQueue, &state.videoJitterRise}) {
-    if (field->size() != state.receiving.size()) break;
-    for (std::size_t i = 0; i < listed; ++i) bytes += static_cast<char>((*field)[i]);
+  for (auto receipt = begin; receipt != end; ++receipt) PutBigEndian(bytes, receipt->uid, 4);
+  // Each figure is told only with the ones before it: a reader finds it by its place.
+  for (const Figure& figure : kFigures) {
+    if (!std::all_of(begin, end, [&](const Receipt& receipt) { return (receipt.*figure.field).has_value(); })) break;
+    for (auto receipt = begin; receipt != end; ++receipt) {
+      double steps = std::clamp(*((*receipt).*figure.field) / figure.unit, 0.0, 255.0);
+      bytes += static_cast<char>(static_cast<std::uint8_t>(steps));
+    }
   }
   return bytes;
 }
@@ -47,19 +64,19 @@ std::optional<PeerState> ReadPeerState(const std::string& bytes) {
   auto flags = static_cast<std::uint8_t>(bytes[5]);
   std::size_t listed = GetBigEndian(bytes, 6, 2);
   if (bytes.size() < kHeaderBytes + 4 * listed) return std::nullopt;
-  PeerState state{(flags & kAudioMuted) != 0, (flags & kVideoMuted) != 0, {}, {}, {}, {}};
-  // The losses, the queues and the jitter rises came later than the list, in that order: a sender may
-  // not tell them.
-  std::vector<std::uint8_t>* fields[] = {&state.videoLost, &state.videoQueue, &state.videoJitterRise};
+  PeerState state{(flags & kAudioMuted) != 0, (flags & kVideoMuted) != 0, {}};
+  // The figures came later than the list, in their order: a sender may not tell them.
   std::size_t firstAt = kHeaderBytes + 4 * listed;
   for (std::size_t i = 0; i < listed; ++i) {
-    rtc::uid_t uid = GetBigEndian(bytes, kHeaderBytes + 4 * i, 4);
-    if (!uid) continue;
-    state.receiving.push_back(uid);
-    for (std::size_t f = 0; f < std::size(fields); ++f) {
+    Receipt receipt;
+    receipt.uid = GetBigEndian(bytes, kHeaderBytes + 4 * i, 4);
+    if (!receipt.uid) continue;
+    for (std::size_t f = 0; f < std::size(kFigures); ++f) {
       std::size_t at = firstAt + f * listed;
-      if (bytes.size() >= at + listed) fields[f]->push_back(static_cast<std::uint8_t>(bytes[at + i]));
+      if (bytes.size() < at + listed) break;
+      receipt.*kFigures[f].field = static_cast<std::uint8_t>(bytes[at + i]) * kFigures[f].unit;
     }
+    state.receiving.push_back(receipt);
   }
   return state;
 }

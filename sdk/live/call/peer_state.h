@@ -14,23 +14,28 @@
 
 namespace quelvo::live {
 
+// What a user tells of one user whose data it receives. Each figure is told only with the ones before
+// it (a sender of an earlier revision tells fewer), and for every listed user or for none.
+struct Receipt {
+  rtc::uid_t uid = 0;
+  // The share of its video packets lost since the previous state message (0 to 255/256: it travels
+  // in 256ths, as RTCP counts it).
+  std::optional<double> videoLoss;
+  // How long its video waited in queues on the way in the last second, in ms (up to 1020: it travels
+  // in steps of 4 ms).
+  std::optional<double> videoQueueMs;
+  // How far its video's arrival jitter is above the lowest of the last minute, in ms (up to 255): a
+  // link nearing full spreads the packets out before a queue stays.
+  std::optional<double> videoJitterRiseMs;
+
+  bool operator==(const Receipt&) const = default;
+};
+
 struct PeerState {
   bool audioMuted = false;
   bool videoMuted = false;
-  std::vector<rtc::uid_t> receiving;
-  // For each user in receiving, in the same order: the share of its video packets lost since the
-  // previous state message, in 256ths (as RTCP counts it). Empty when the sender did not tell.
-  std::vector<std::uint8_t> videoLost;
-  // For each user in receiving, in the same order: how long its video waited in queues on the way in
-  // the last second, in kQueueUnitMs (at most 255). Told only with the losses; empty when not told.
-  std::vector<std::uint8_t> videoQueue;
-  // For each user in receiving, in the same order: how far its video's arrival jitter is above the
-  // lowest of the last minute, in ms (at most 255): a link nearing full spreads the packets out
-  // before a queue stays. Told only with the queues; empty when not told.
-  std::vector<std::uint8_t> videoJitterRise;
+  std::vector<Receipt> receiving;
 };
-
-constexpr int kQueueUnitMs = 4;
 
 std::string WritePeerState(const PeerState& state);
 // Nothing when the bytes are not a state message of a version this engine reads. Bits and bytes a
