@@ -3,8 +3,6 @@
 // resends repair.
 #include "live/adapt/send_rate.h"
 
-#define GST_USE_UNSTABLE_API
-#include <gst/webrtc/webrtc.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +10,6 @@
 
 namespace {
 
-using quelvo::live::ReadUplinkReports;
 using quelvo::live::ReceiverReports;
 using quelvo::live::SendRateController;
 using quelvo::live::UplinkReports;
@@ -255,40 +252,6 @@ TEST(SendRateTest, TheQueueIsMeasuredFromTheLowestRecentRoundTrip) {
   // No report since the last second (the counts did not move) tells nothing about loss.
   Uplink quiet;
   for (int i = 0; i < 10; ++i) EXPECT_EQ(quiet.second(0, 0, 20), kMaxKbps) << i;
-}
-
-// webrtcbin's statistics for one sent stream and the server's report on it.
-GstStructure* RemoteInbound(guint highestSeq, gint lost, double roundTripSeconds, bool haveBlock = true) {
-  GstStructure* block =
-      gst_structure_new("application/x-rtp-source-stats", "have-rb", G_TYPE_BOOLEAN, haveBlock, "rb-exthighestseq",
-                        G_TYPE_UINT, highestSeq, "rb-packetslost", G_TYPE_INT, lost, nullptr);
-  GstStructure* stream = gst_structure_new("remote-inbound-rtp", "type", GST_TYPE_WEBRTC_STATS_TYPE,
-                                           GST_WEBRTC_STATS_REMOTE_INBOUND_RTP, "round-trip-time", G_TYPE_DOUBLE,
-                                           roundTripSeconds, "gst-rtpsource-stats", GST_TYPE_STRUCTURE, block, nullptr);
-  gst_structure_free(block);
-  return stream;
-}
-
-TEST(SendRateTest, TheServersReportsOnEveryStreamAreSummed) {
-  gst_init(nullptr, nullptr);
-  GstStructure* stats = gst_structure_new_empty("application/x-webrtc-stats");
-  auto add = [&](const char* name, GstStructure* stream) {
-    gst_structure_set(stats, name, GST_TYPE_STRUCTURE, stream, nullptr);
-    gst_structure_free(stream);
-  };
-  add("audio", RemoteInbound(1000, 3, 0.020));
-  add("video", RemoteInbound(5000, 40, 0.035));
-  add("before-any-report", RemoteInbound(70000, 9, 0.5, false));
-  GstStructure* outbound =
-      gst_structure_new("outbound-rtp", "type", GST_TYPE_WEBRTC_STATS_TYPE, GST_WEBRTC_STATS_OUTBOUND_RTP, nullptr);
-  add("sent", outbound);
-
-  UplinkReports reports = ReadUplinkReports(stats);
-  EXPECT_EQ(reports.expected, 6000);
-  EXPECT_EQ(reports.lost, 43);
-  EXPECT_DOUBLE_EQ(reports.roundTripMs, 35);
-  gst_structure_free(stats);
-  EXPECT_EQ(ReadUplinkReports(nullptr).expected, 0);
 }
 
 }  // namespace

@@ -8,8 +8,6 @@
 // ourselves, whose late packets are asked for again or lost.
 #pragma once
 
-#include <gst/gst.h>
-
 #include <cstdint>
 #include <optional>
 
@@ -22,9 +20,6 @@ struct UplinkReports {
   std::int64_t expected = 0, lost = 0;  // packets, since each stream began
   double roundTripMs = 0;               // the largest of the last reports; 0 before the first
 };
-
-// Reads those from webrtcbin's statistics.
-UplinkReports ReadUplinkReports(const GstStructure* stats);
 
 // What the receivers told in their state messages since the last update, the worst of them: the share
 // of our video lost (0 to 1), how long it waited in queues on the way in their last second, and how far

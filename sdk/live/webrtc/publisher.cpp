@@ -15,6 +15,7 @@
 #include "live/gst/element_swap.h"
 #include "live/gst/i420_sample.h"
 #include "live/gst/volume_gain.h"
+#include "live/webrtc/uplink_reports.h"
 
 namespace quelvo::live {
 namespace {
