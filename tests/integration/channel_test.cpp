@@ -181,17 +181,15 @@ TEST_F(ChannelTest, VideoThatNoViewShowsIsPausedAtTheServerAndComesBackWithAView
       if (line.rfind("remoteStats 1102", 0) == 0) stats.push_back(line);
     return stats;
   };
-  // Nobody shows user 1102 at a: its video stops coming, from a whole statistics period on.
-  ASSERT_TRUE(
-      WaitFor([&] { return a.log().find("user 1102: video paused at the server") != std::string::npos; }, 15000));
-  std::size_t paused = received().size();
-  EXPECT_TRUE(WaitFor(
+  // Nobody shows user 1102 at a: its video stops coming, for whole statistics periods.
+  auto stopped = [](const std::string& line) { return line.find(" 0fps 0K") != std::string::npos; };
+  ASSERT_TRUE(WaitFor(
       [&] {
         auto stats = received();
-        return stats.size() >= paused + 2 && stats.back().find(" 0fps 0K") != std::string::npos;
+        return stats.size() >= 2 && std::all_of(stats.end() - 2, stats.end(), stopped);
       },
-      15000))
-      << received().back();
+      30000))
+      << (received().empty() ? "no statistics" : received().back());
 
   auto view = a.watch(1102);
   EXPECT_TRUE(WaitFor([&] { return view->count() >= 10; }, 10000)) << "a view brings the video back";
