@@ -55,7 +55,8 @@ ServerSettings ServerFromEnvironment() {
 LiveEngine::LiveEngine() : serverSettings_(ServerFromEnvironment()) {
   StartMediaLibraries();
   loop_.runAndWait([this] {
-    channel_ = std::make_unique<Channel>(loop_, log_, static_cast<ChannelHost&>(*this), serverSettings_);
+    channel_ = std::make_unique<Channel>(loop_, log_, static_cast<CallHost&>(*this), static_cast<CallMedia&>(*this),
+                                         serverSettings_);
     catalogue_ = std::make_unique<DeviceCatalogue>(
         loop_.context(), [this](sdk::DeviceKind kind, const std::string& id, bool added) {
           int state = added ? rtc::MEDIA_DEVICE_STATE_ACTIVE : rtc::MEDIA_DEVICE_STATE_UNPLUGGED;
@@ -169,7 +170,7 @@ rtc::VideoProfileSize LiveEngine::profileSize() const {
 bool LiveEngine::restartCapture() {
   loop_.assertOnLoopThread();
   rtc::VideoProfileSize size = profileSize();
-  std::string camera = sharedWindow_ ? "the shared window" : currentDevice(sdk::DeviceKind::Camera);
+  std::string camera = sharedWindow_ ? "the shared window" : chosenDevice(sdk::DeviceKind::Camera);
   std::string why;
   GstElement* source = sharedWindow_ ? CreateScreenSource(sharedWindow_, why)
                                      : catalogue_->createElement(sdk::DeviceKind::Camera, camera);
@@ -322,7 +323,7 @@ GstElement* LiveEngine::createSpeaker() { return createAudioDevice(sdk::DeviceKi
 GstElement* LiveEngine::createSpeakerMonitor() { return CreateSpeakerMonitor(createSpeaker()); }
 
 GstElement* LiveEngine::createAudioDevice(sdk::DeviceKind kind) {
-  std::string chosen = currentDevice(kind);
+  std::string chosen = chosenDevice(kind);
   if (GstElement* element = catalogue_->createElement(kind, chosen)) return element;
   // The chosen device was unplugged: a call goes on with the first one there is (never none).
   std::string first = catalogue_->list(kind).front().id;
@@ -432,11 +433,14 @@ std::vector<sdk::DeviceEntry> LiveEngine::devices(sdk::DeviceKind kind) {
 
 std::string LiveEngine::currentDevice(sdk::DeviceKind kind) {
   std::string id;
-  control("currentDevice", [&] {
-    auto it = currentDevices_.find(kind);
-    id = it != currentDevices_.end() ? it->second : catalogue_->list(kind).front().id;
-  });
+  control("currentDevice", [&] { id = chosenDevice(kind); });
   return id;
+}
+
+std::string LiveEngine::chosenDevice(sdk::DeviceKind kind) {
+  loop_.assertOnLoopThread();
+  auto it = currentDevices_.find(kind);
+  return it != currentDevices_.end() ? it->second : catalogue_->list(kind).front().id;
 }
 
 bool LiveEngine::chooseDevice(sdk::DeviceKind kind, const std::string& id) {
@@ -448,7 +452,7 @@ bool LiveEngine::chooseDevice(sdk::DeviceKind kind, const std::string& id) {
     log_.write("device chosen: %s", id.c_str());
     // Running pipelines move to the new device at once; a call goes on without a new negotiation.
     if (kind == sdk::DeviceKind::Camera && video_.running()) restartCapture();
-    if (kind == sdk::DeviceKind::Microphone) channel_->microphoneChanged();
+    if (kind == sdk::DeviceKind::Microphone && channel_->publishing()) channel_->useMicrophone(createMicrophone());
     if (kind == sdk::DeviceKind::Speaker) channel_->speakerChanged();
   });
   return known;

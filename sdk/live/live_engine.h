@@ -25,7 +25,7 @@
 
 namespace quelvo::live {
 
-class LiveEngine final : public sdk::EngineBase, private ChannelHost {
+class LiveEngine final : public sdk::EngineBase, private CallHost, private CallMedia {
  public:
   LiveEngine();
 
@@ -70,21 +70,24 @@ class LiveEngine final : public sdk::EngineBase, private ChannelHost {
     if (auto* handler = handler_.load()) f(*handler);
   }
 
-  // ChannelHost
+  // CallHost, on the control thread
   rtc::IRtcEngineEventHandler* handler() override { return handler_.load(); }
   Publisher::Settings publisherSettings() override;
-  GstElement* createMicrophone() override;
   GstElement* createSpeaker() override;
   GstElement* createSpeakerMonitor() override;
-  // An element for the chosen device, or for the first one there is when the chosen one is gone.
-  GstElement* createAudioDevice(sdk::DeviceKind kind);
   int playbackVolume() override { return volume(sdk::DeviceKind::Speaker); }
   bool playbackMuted() override { return remoteAudioMuted_; }
   bool remoteViewSet(rtc::uid_t uid) override { return canvases_.remote(uid).view != 0; }
+  // CallMedia, on streaming threads
   bool remoteFrame(rtc::uid_t uid, media::IVideoFrameObserver::VideoFrame& frame) override;
   void recordedAudio(media::IAudioFrameObserver::AudioFrame& frame) override;
   void playedAudio(rtc::uid_t uid, media::IAudioFrameObserver::AudioFrame& frame) override;
 
+  // On the control thread: the chosen device of a kind (the first one when none was chosen), and an
+  // element for it, or for the first one there is when the chosen one is gone.
+  std::string chosenDevice(sdk::DeviceKind kind);
+  GstElement* createMicrophone();
+  GstElement* createAudioDevice(sdk::DeviceKind kind);
   // On the control thread: captures while the preview is on or a call sends.
   void updateCapture();
   rtc::VideoProfileSize profileSize() const;

@@ -49,8 +49,8 @@ int Channel::OfflineReason(const Remote& remote) {
   return silent ? rtc::USER_OFFLINE_DROPPED : rtc::USER_OFFLINE_QUIT;
 }
 
-Channel::Channel(ControlLoop& loop, sdk::EngineLog& log, ChannelHost& host, ServerSettings server)
-    : loop_(loop), log_(log), host_(host), server_(std::move(server)) {}
+Channel::Channel(ControlLoop& loop, sdk::EngineLog& log, CallHost& host, CallMedia& media, ServerSettings server)
+    : loop_(loop), log_(log), host_(host), media_(media), server_(std::move(server)) {}
 
 Channel::~Channel() { closeAll(); }
 
@@ -218,7 +218,7 @@ void Channel::publish() {
     flushTexts();
   };
   bool started = publisher_->start(
-      host_.publisherSettings(), [this](auto& frame) { host_.recordedAudio(frame); }, std::move(channel),
+      host_.publisherSettings(), [this](auto& frame) { media_.recordedAudio(frame); }, std::move(channel),
       trickleTo(handle),
       [this](const std::string& offer) {
         if (offer.empty()) return fail(rtc::ERR_FAILED, "the local media cannot be offered");
@@ -367,7 +367,7 @@ void Channel::subscribed(rtc::uid_t uid, JsonObject* jsep) {
     ++counters->frames;
     counters->width = frame.width;
     counters->height = frame.height;
-    bool shown = host_.remoteFrame(uid, frame);
+    bool shown = media_.remoteFrame(uid, frame);
     int width = frame.width, height = frame.height;
     bool firstDecoded = !counters->decoded.exchange(true);
     bool firstShown = shown && !counters->shown.exchange(true);
@@ -389,7 +389,7 @@ void Channel::subscribed(rtc::uid_t uid, JsonObject* jsep) {
   };
   handlers.audio = [this, uid, counters](media::IAudioFrameObserver::AudioFrame& frame) {
     ++counters->audioFrames;
-    host_.playedAudio(uid, frame);
+    media_.playedAudio(uid, frame);
   };
   handlers.channel.text = [this, uid](const std::string&, const std::string& text) { onText(uid, text); };
   handlers.channel.binary = [this, uid](const std::string&, const std::string& bytes) { onState(uid, bytes); };
@@ -749,10 +749,13 @@ void Channel::setMicrophoneVolume(int volume) {
   if (publisher_) publisher_->setMicrophoneVolume(volume);
 }
 
-void Channel::microphoneChanged() {
+void Channel::useMicrophone(GstElement* microphone) {
   loop_.assertOnLoopThread();
-  if (publisher_ && !publisher_->setMicrophone(host_.createMicrophone()))
-    log_.write("the new microphone cannot be used in the call");
+  if (!publisher_) {
+    gst_object_unref(gst_object_ref_sink(microphone));
+    return;
+  }
+  if (!publisher_->setMicrophone(microphone)) log_.write("the new microphone cannot be used in the call");
 }
 
 void Channel::speakerChanged() {

@@ -33,28 +33,36 @@
 namespace quelvo::live {
 
 // What the channel needs of the engine around it.
-class ChannelHost {
+// What a call asks of the engine, on the control thread.
+class CallHost {
  public:
   virtual rtc::IRtcEngineEventHandler* handler() = 0;
-  // Control thread: how to publish now (the microphone element is new and taken over).
+  // How to publish now (the microphone element is new and taken over).
   virtual Publisher::Settings publisherSettings() = 0;
-  // Control thread: new elements for the current recording and playback devices.
-  virtual GstElement* createMicrophone() = 0;
+  // A new element for the current playback device.
   virtual GstElement* createSpeaker() = 0;
-  // Control thread: a new source that hears what the current playback device plays (null when nothing
-  // can), for the echo canceller.
+  // A new source that hears what the current playback device plays (null when nothing can), for the
+  // echo canceller.
   virtual GstElement* createSpeakerMonitor() = 0;
   virtual int playbackVolume() = 0;
   virtual bool playbackMuted() = 0;
-  // Control thread: whether a view is set up for the user's video.
+  // Whether a view is set up for the user's video.
   virtual bool remoteViewSet(rtc::uid_t uid) = 0;
-  // Streaming threads: the observers' look at the media; remoteFrame answers whether a view showed it.
+
+ protected:
+  ~CallHost() = default;
+};
+
+// What a call hands the engine on its streaming threads: the observers' look at the media.
+class CallMedia {
+ public:
+  // Whether a view showed the frame.
   virtual bool remoteFrame(rtc::uid_t uid, media::IVideoFrameObserver::VideoFrame& frame) = 0;
   virtual void recordedAudio(media::IAudioFrameObserver::AudioFrame& frame) = 0;
   virtual void playedAudio(rtc::uid_t uid, media::IAudioFrameObserver::AudioFrame& frame) = 0;
 
  protected:
-  ~ChannelHost() = default;
+  ~CallMedia() = default;
 };
 
 struct ServerSettings {
@@ -67,7 +75,7 @@ class Channel {
   // The one data stream: every text goes on this side's data channel, under this stream id.
   static constexpr int kTextStream = 1;
 
-  Channel(ControlLoop& loop, sdk::EngineLog& log, ChannelHost& host, ServerSettings server);
+  Channel(ControlLoop& loop, sdk::EngineLog& log, CallHost& host, CallMedia& media, ServerSettings server);
   ~Channel();
   Channel(const Channel&) = delete;
   Channel& operator=(const Channel&) = delete;
@@ -86,8 +94,12 @@ class Channel {
   void setVideoSent(bool sent);
   void setMicrophoneVolume(int volume);
   void updatePlayback();  // after the playback volume or mute changed
-  // The devices changed: the call moves to them (elements from the host) without a new negotiation.
-  void microphoneChanged();
+  // Whether the call sends, so that a microphone chosen now is one it takes.
+  bool publishing() const { return publisher_ != nullptr; }
+  // The call moves to this microphone (taken over) without a new negotiation.
+  void useMicrophone(GstElement* microphone);
+  // The playback device changed: the call moves to it (elements from the host) without a new
+  // negotiation.
   void speakerChanged();
   // Views were set up or removed: video no view shows is paused at the server, and resumed once one does.
   void remoteViewsChanged();
@@ -180,7 +192,8 @@ class Channel {
 
   ControlLoop& loop_;
   sdk::EngineLog& log_;
-  ChannelHost& host_;
+  CallHost& host_;
+  CallMedia& media_;
   ServerSettings server_;
   State state_ = State::Idle;
   std::string channel_;
