@@ -144,6 +144,7 @@ void CVideoDlg::ToggleShare() {
 }
 
 void CVideoDlg::ShareDesktop() {
+  // For its side effect: the engine is made here if nothing has made it yet.
   CQVEngineObject::GetEngine();
   HWND desktop = GetDesktopWindow();
   if (!CQVEngineObject::GetEngineObject()->EnableScreenCapture(desktop, true)) return TellShareRefused(desktop);

@@ -48,6 +48,7 @@ bool CVideoDlg::OnInitDialog() {
   engineObject->SetMsgHandlerWnd(GetSafeHwnd());
   quelvo::rtc::VideoCanvas canvas{LocalSurface().GetSafeHwnd(), quelvo::rtc::RENDER_MODE_FIT, uid, nullptr};
   if (engine) engine->setVideoProfile(quelvo::rtc::VIDEO_PROFILE_480P, false);
+  // Again on purpose: video is on once more after the profile is set, as the start-up order has it.
   engineObject->EnableVideo();
   SetWindowText(title);
   if (engine) {
@@ -55,6 +56,7 @@ bool CVideoDlg::OnInitDialog() {
     engine->startPreview();
   }
   engineObject->JoinChannel(channel, uid);
+  // Again on purpose: whatever took the events meanwhile, they come to the call window from the join on.
   engineObject->SetMsgHandlerWnd(GetSafeHwnd());
   return true;
 }
