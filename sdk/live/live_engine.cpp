@@ -55,8 +55,8 @@ ServerSettings ServerFromEnvironment() {
 LiveEngine::LiveEngine() : serverSettings_(ServerFromEnvironment()) {
   StartMediaLibraries();
   loop_.runAndWait([this] {
-    channel_ = std::make_unique<Channel>(loop_, log_, static_cast<CallHost&>(*this), static_cast<CallMedia&>(*this),
-                                         serverSettings_);
+    call_ = std::make_unique<Call>(loop_, log_, static_cast<CallHost&>(*this), static_cast<CallMedia&>(*this),
+                                   serverSettings_);
     catalogue_ = std::make_unique<DeviceCatalogue>(
         loop_.context(), [this](sdk::DeviceKind kind, const std::string& id, bool added) {
           int state = added ? rtc::MEDIA_DEVICE_STATE_ACTIVE : rtc::MEDIA_DEVICE_STATE_UNPLUGGED;
@@ -82,7 +82,7 @@ void LiveEngine::release() {
   handler_.store(nullptr);
   loop_.runAndWait([this] {
     video_.stop();  // no frame is pushed into the call after this
-    channel_.reset();
+    call_.reset();
     lastmileProbe_.reset();
     microphoneTest_.stop();
     speakerTest_.stop();
@@ -202,7 +202,7 @@ bool LiveEngine::restartCapture() {
 void LiveEngine::onCapturedFrame(media::IVideoFrameObserver::VideoFrame& frame, std::int64_t captureTimeUs) {
   ControlLoop::MediaThreadScope mediaThread;
   if (auto* observer = videoObserver_.load()) observer->onCaptureVideoFrame(frame);
-  channel_->pushVideo(frame);
+  call_->pushVideo(frame);
   if (previewing_) ShowOnView(canvases_.local(), frame, captureTimeUs);
   ++framesThisSecond_;
   if (!firstFrameReported_.exchange(true)) {
@@ -219,7 +219,7 @@ void LiveEngine::onCapturedFrame(media::IVideoFrameObserver::VideoFrame& frame, 
 
 void LiveEngine::updateCapture() {
   loop_.assertOnLoopThread();
-  bool wanted = previewing_ || channel_->inChannel();
+  bool wanted = previewing_ || call_->inChannel();
   if (wanted == video_.running()) return;
   if (!wanted) {
     video_.stop();
@@ -232,7 +232,7 @@ void LiveEngine::updateCapture() {
   statsTimer_ = loop_.every(1000, [this] {
     // In a call: what was encoded and sent; otherwise what the camera delivers for sending.
     rtc::LocalVideoStats stats{0, framesThisSecond_.exchange(0)};
-    channel_->sentVideoStats(stats);
+    call_->sentVideoStats(stats);
     if (localVideoSent_) notify([&](auto& h) { h.onLocalVideoStats(stats); });
     return true;
   });
@@ -267,7 +267,7 @@ int LiveEngine::joinChannel(const char*, const char* channelName, const char*, r
     return refuse(refusal.code, refusal.why);
   std::string channel = channelName;
   if (!control("joinChannel", [&] {
-        channel_->join(appId_, channel, uid);
+        call_->join(appId_, channel, uid);
         updateCapture();
       }))
     return rtc::ERR_REFUSED;
@@ -277,7 +277,7 @@ int LiveEngine::joinChannel(const char*, const char* channelName, const char*, r
 int LiveEngine::leaveChannel() {
   bool left = false;
   if (!control("leaveChannel", [&] {
-        left = channel_->leave();
+        left = call_->leave();
         updateCapture();
         if (left) notify([](auto& h) { h.onLeaveChannel(rtc::RtcStats{}); });
       }))
@@ -287,7 +287,7 @@ int LiveEngine::leaveChannel() {
 
 int LiveEngine::createDataStream(int* streamId, bool, bool) {
   if (!streamId) return rtc::ERR_INVALID_ARGUMENT;
-  *streamId = Channel::kTextStream;
+  *streamId = Call::kTextStream;
   return rtc::ERR_OK;
 }
 
@@ -296,7 +296,7 @@ int LiveEngine::sendStreamMessage(int, const char* data, std::size_t length) {
   if (length > rtc::MAX_STREAM_MESSAGE_LENGTH) return rtc::ERR_DATA_STREAM_TOO_LONG;
   int result = rtc::ERR_OK;
   std::string text(data, length);
-  if (!control("sendStreamMessage", [&] { result = channel_->sendText(text); })) return rtc::ERR_REFUSED;
+  if (!control("sendStreamMessage", [&] { result = call_->sendText(text); })) return rtc::ERR_REFUSED;
   return result;
 }
 
@@ -336,7 +336,7 @@ int LiveEngine::setupRemoteVideo(const rtc::VideoCanvas& canvas) {
   // Without waiting: any thread may bind a view.
   if (result == rtc::ERR_OK)
     loop_.post([this] {
-      if (channel_) channel_->remoteViewsChanged();
+      if (call_) call_->remoteViewsChanged();
     });
   return result;
 }
@@ -359,17 +359,17 @@ void LiveEngine::playedAudio(rtc::uid_t uid, media::IAudioFrameObserver::AudioFr
 
 void LiveEngine::setLocalAudioMuted(bool muted) {
   localAudioMuted_ = muted;
-  control("setLocalAudioMuted", [&] { channel_->setAudioMuted(muted); });
+  control("setLocalAudioMuted", [&] { call_->setAudioMuted(muted); });
 }
 
 void LiveEngine::setLocalVideoSent(bool sent) {
   localVideoSent_ = sent;
-  control("setLocalVideoSent", [&] { channel_->setVideoSent(sent); });
+  control("setLocalVideoSent", [&] { call_->setVideoSent(sent); });
 }
 
 void LiveEngine::setRemoteAudioMuted(bool muted) {
   remoteAudioMuted_ = muted;
-  control("setRemoteAudioMuted", [&] { channel_->updatePlayback(); });
+  control("setRemoteAudioMuted", [&] { call_->updatePlayback(); });
 }
 
 bool LiveEngine::startScreenCapture(unsigned window) {
@@ -452,8 +452,8 @@ bool LiveEngine::chooseDevice(sdk::DeviceKind kind, const std::string& id) {
     log_.write("device chosen: %s", id.c_str());
     // Running pipelines move to the new device at once; a call goes on without a new negotiation.
     if (kind == sdk::DeviceKind::Camera && video_.running()) restartCapture();
-    if (kind == sdk::DeviceKind::Microphone && channel_->publishing()) channel_->useMicrophone(createMicrophone());
-    if (kind == sdk::DeviceKind::Speaker) channel_->speakerChanged();
+    if (kind == sdk::DeviceKind::Microphone && call_->publishing()) call_->useMicrophone(createMicrophone());
+    if (kind == sdk::DeviceKind::Speaker) call_->speakerChanged();
   });
   return known;
 }
@@ -465,11 +465,11 @@ void LiveEngine::setVolume(sdk::DeviceKind kind, int volume) {
   control("setVolume", [&] {
     if (kind == sdk::DeviceKind::Microphone) {
       microphoneTest_.setGain(volume);
-      channel_->setMicrophoneVolume(volume);
+      call_->setMicrophoneVolume(volume);
     }
     if (kind == sdk::DeviceKind::Speaker) {
       speakerTest_.setVolume(volume);
-      channel_->updatePlayback();
+      call_->updatePlayback();
     }
   });
 }

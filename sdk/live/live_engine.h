@@ -15,7 +15,7 @@
 #include <string>
 
 #include "common/engine_base.h"
-#include "live/call/channel.h"
+#include "live/call/call.h"
 #include "live/devices/device_catalogue.h"
 #include "live/devices/device_tests.h"
 #include "live/devices/local_video.h"
@@ -107,7 +107,7 @@ class LiveEngine final : public sdk::EngineBase, private CallHost, private CallM
 
   // Touched on the control thread only.
   std::unique_ptr<DeviceCatalogue> catalogue_;
-  std::unique_ptr<Channel> channel_;  // lives from the constructor to release(); capture threads push into it
+  std::unique_ptr<Call> call_;  // lives from the constructor to release(); capture threads push into it
   std::unique_ptr<JanusSession> lastmileProbe_;
   std::string appId_;  // a credential: kept for deriving the channel's room, never written anywhere
   LocalVideo video_;

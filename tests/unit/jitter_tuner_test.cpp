@@ -110,24 +110,24 @@ TEST(LatencyControllerTest, ANewLossRaisesTheLatencyAtOnceEvenWhileItComesDown) 
 TEST(LatencyControllerTest, AFullLinkGetsNoResendsAndNoRoomForThem) {
   Link link;
   ASSERT_GT(link.second(100, 10, 0, 50), LatencyController::kMinMs);
-  EXPECT_TRUE(link.controller.resending());
+  EXPECT_TRUE(link.controller.asksForLostPackets());
   // Packets wait 200 ms on the way and overflow: the room goes at once, only the jitter's is left.
   EXPECT_EQ(link.second(100, 10, 5, 300, 200), LatencyController::kMinMs + 20);
-  EXPECT_FALSE(link.controller.resending());
+  EXPECT_FALSE(link.controller.asksForLostPackets());
   EXPECT_EQ(link.second(100, 10, 5, 300, 200), LatencyController::kMinMs + 20);
   // Drained: still full while the sender finds its rate again, then lost packets are asked for again,
   // with room only for new losses, and a round trip without the queue's delay (the measured one, an
   // average, still tells 300 ms).
   for (int i = 1; i < LatencyController::kSettleSeconds; ++i) {
     link.second(100, 0, 0, 300, 10);
-    EXPECT_FALSE(link.controller.resending()) << i << " s after draining";
+    EXPECT_FALSE(link.controller.asksForLostPackets()) << i << " s after draining";
   }
   EXPECT_EQ(link.second(100, 0, 0, 300, 10), LatencyController::kMinMs) << "no room for the full link's losses";
-  EXPECT_TRUE(link.controller.resending());
+  EXPECT_TRUE(link.controller.asksForLostPackets());
   EXPECT_EQ(link.second(100, 1, 0, 300, 10), 40 + Resend(50 + 10));
   LatencyController audio(false);
   audio.update({100, 0, 0, 0, 0}, 0);
-  EXPECT_FALSE(audio.resending()) << "a buffer that never asks does not start to";
+  EXPECT_FALSE(audio.asksForLostPackets()) << "a buffer that never asks does not start to";
 }
 
 TEST(LatencyControllerTest, AGlanceAtAFullQueueIsAFullLinkThoughTheSecondsLowestIsShort) {
@@ -137,10 +137,10 @@ TEST(LatencyControllerTest, AGlanceAtAFullQueueIsAFullLinkThoughTheSecondsLowest
   JitterCounts counts{200, 20, 0, 5, 50};
   EXPECT_GT(link.controller.update(counts, 10, LatencyController::kFullQueueMs - 10), LatencyController::kMinMs + 20)
       << "a glance under the bound leaves the room for resends";
-  EXPECT_TRUE(link.controller.resending());
+  EXPECT_TRUE(link.controller.asksForLostPackets());
   counts.pushed += 100;
   EXPECT_EQ(link.controller.update(counts, 10, 200), LatencyController::kMinMs + 20);
-  EXPECT_FALSE(link.controller.resending());
+  EXPECT_FALSE(link.controller.asksForLostPackets());
 }
 
 // A real jitter buffer, turned off between two adjustments.
@@ -244,7 +244,7 @@ TEST(LatencyControllerTest, ResendsThatNeverComeInTimeAreAFullLinkToo) {
   // wait behind them and come too late.
   LatencyController futile;
   EXPECT_EQ(futile.update({60, 1, 10, 5, 50, 0, 4}, 10), LatencyController::kMinMs + 20) << "no room for resends";
-  EXPECT_FALSE(futile.resending());
+  EXPECT_FALSE(futile.asksForLostPackets());
   struct Case {
     const char* link;
     JitterCounts counts;
@@ -258,7 +258,7 @@ TEST(LatencyControllerTest, ResendsThatNeverComeInTimeAreAFullLinkToo) {
   for (const Case& c : cases) {
     LatencyController controller;
     controller.update(c.counts, 10);
-    EXPECT_EQ(controller.resending(), !c.full) << c.link;
+    EXPECT_EQ(controller.asksForLostPackets(), !c.full) << c.link;
   }
 }
 

@@ -61,7 +61,7 @@ int LatencyController::update(const JitterCounts& counts, double queueMs, double
     return std::clamp(static_cast<int>(std::ceil(ms / kStepMs)) * kStepMs, floorMs(), kMaxMs);
   };
   withoutResendsMs_ = inSteps(needed);
-  if (resending() && secondsSinceLoss_ < kLossMemorySeconds) {
+  if (asksForLostPackets() && secondsSinceLoss_ < kLossMemorySeconds) {
     double rtt = roundTrips_.empty() ? kAssumedRttMs : roundTrips_.lowest() + queueMs;
     // Each request waits for the next report, then the sender needs a moment to resend. Room for one
     // resend only, however heavy the loss: the server resends a packet at most once in 200 ms, so a
@@ -141,7 +141,7 @@ void JitterTuner::OnNewJitterBuffer(GstElement*, GstElement* buffer, guint, guin
       tuned.queue = std::make_shared<QueueDelay>();
       tuned.jitter = std::make_shared<ArrivalJitter>();
       tuned.resendSwitch = std::make_shared<ResendSwitch>(buffer);
-      tuned.resendSwitch->set(tuned.controller.resending(), tuned.controller.latencyWithoutResendsMs());
+      tuned.resendSwitch->set(tuned.controller.asksForLostPackets(), tuned.controller.latencyWithoutResendsMs());
       tuned.probe = WatchArrivals(input, tuned.queue, tuned.jitter,
                                   [resendSwitch = tuned.resendSwitch](double ms) { resendSwitch->glanced(ms); });
     }
@@ -149,7 +149,7 @@ void JitterTuner::OnNewJitterBuffer(GstElement*, GstElement* buffer, guint, guin
   });
 }
 
-JitterTuner::Resent JitterTuner::resent() {
+JitterTuner::ResentStreams JitterTuner::resentStreams() {
   std::lock_guard lock(mutex_);
   return lastSecond_;
 }
@@ -181,26 +181,26 @@ void JitterTuner::adjust() {
                         Count(stats, "rtx-success-count"),
                         Count(stats, "num-late") + Count(stats, "num-duplicates")};
     pushed += counts.pushed;
-    if (tuned.controller.resends()) {
+    if (tuned.controller.streamIsResent()) {
       lastSecond_.jitterRiseMs = std::max(lastSecond_.jitterRiseMs, tuned.jitterRise.update(bufferJitterMs));
       lastSecond_.counts.pushed += counts.pushed;
       lastSecond_.counts.lost += counts.lost;
       lastSecond_.counts.retransmissionRequests += counts.retransmissionRequests;
     }
     int before = tuned.controller.latencyMs();
-    bool wasResending = tuned.controller.resending();
+    bool wasResending = tuned.controller.asksForLostPackets();
     int after = tuned.controller.update(counts, queueMs, waited.longestGlanceMs);
     if (tuned.resendSwitch)
-      tuned.resendSwitch->set(tuned.controller.resending(), tuned.controller.latencyWithoutResendsMs());
-    if (tuned.controller.resending() != wasResending) {
-      AskForLostPackets(tuned.buffer, tuned.controller.resending());
+      tuned.resendSwitch->set(tuned.controller.asksForLostPackets(), tuned.controller.latencyWithoutResendsMs());
+    if (tuned.controller.asksForLostPackets() != wasResending) {
+      AskForLostPackets(tuned.buffer, tuned.controller.asksForLostPackets());
       log_.write("%s: video resends %s (it waited %.0f ms in a queue on the way, %.0f ms at most in a glance)",
-                 name_.c_str(), tuned.controller.resending() ? "asked for again" : "no longer asked for", queueMs,
-                 waited.longestGlanceMs);
+                 name_.c_str(), tuned.controller.asksForLostPackets() ? "asked for again" : "no longer asked for",
+                 queueMs, waited.longestGlanceMs);
     }
     if (after == before) continue;
     g_object_set(tuned.buffer, "latency", static_cast<guint>(after), nullptr);
-    if (tuned.controller.resends())
+    if (tuned.controller.streamIsResent())
       log_.write(
           "%s: video jitter buffer %d ms (jitter %.1f ms; %llu resends asked, %llu came in time, "
           "%llu packets too late, %llu lost)",

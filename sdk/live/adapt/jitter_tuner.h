@@ -81,9 +81,9 @@ class LatencyController {
   int latencyMs() const { return latencyMs_; }
   // The latency as the last update would have set it without room for resends.
   int latencyWithoutResendsMs() const { return withoutResendsMs_; }
-  bool resends() const { return resends_; }
+  bool streamIsResent() const { return resends_; }
   // Whether lost packets are to be asked for now.
-  bool resending() const { return resends_ && !linkFull_; }
+  bool asksForLostPackets() const { return resends_ && !linkFull_; }
   // The least latency: a picture's floor for the video, which is resent, a packet's for the sound.
   int floorMs() const { return resends_ ? kMinMs : kSoundMinMs; }
 
@@ -157,7 +157,7 @@ class JitterTuner {
   // Reads every jitter buffer's counts and sets its latency.
   void adjust();
   // What the streams that are resent (the video) did, as of the last adjust().
-  struct Resent {
+  struct ResentStreams {
     // Their counts summed: packets pushed, lost and asked for again.
     JitterCounts counts;
     // The longest queue on the way of one of them in the second before, in ms.
@@ -166,7 +166,7 @@ class JitterTuner {
     double jitterRiseMs = 0;
   };
   // Any thread.
-  Resent resent();
+  ResentStreams resentStreams();
   // Whether any buffer (sound or video) passed packets on in the second before the last adjust().
   // Any thread.
   bool packetsCame();
@@ -189,7 +189,7 @@ class JitterTuner {
   GstElement* rtpbin_ = nullptr;
   std::set<guint> resent_;
   std::vector<Tuned> buffers_;
-  Resent lastSecond_;
+  ResentStreams lastSecond_;
   std::uint64_t pushed_ = 0;  // by every buffer, as of the last adjust()
   bool packetsCame_ = false;
 };

@@ -25,7 +25,7 @@ constexpr unsigned kRateIntervalMs = 1000;
 
 }  // namespace
 
-bool Publisher::start(const Settings& settings, AudioTap recorded, WebRtcPeer::ChannelHandlers channel,
+bool Publisher::start(const Settings& settings, AudioTap recorded, WebRtcPeer::DataChannelHandlers channel,
                       WebRtcPeer::CandidateHandler onCandidate, WebRtcPeer::SdpHandler offer,
                       WebRtcPeer::ErrorHandler onError) {
   stop();

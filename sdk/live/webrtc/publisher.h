@@ -38,7 +38,7 @@ class Publisher {
   Publisher& operator=(const Publisher&) = delete;
 
   // Starts the pipeline; offer(sdp) follows with the description to publish ("" when none came).
-  bool start(const Settings& settings, AudioTap recorded, WebRtcPeer::ChannelHandlers channel,
+  bool start(const Settings& settings, AudioTap recorded, WebRtcPeer::DataChannelHandlers channel,
              WebRtcPeer::CandidateHandler onCandidate, WebRtcPeer::SdpHandler offer, WebRtcPeer::ErrorHandler onError);
   void stop();
   bool running() const { return peer_.webrtc() != nullptr; }

@@ -24,7 +24,7 @@ class Subscriber {
     std::function<void(media::IVideoFrameObserver::VideoFrame& frame)> video;
     // On a streaming thread: decoded audio before it is played.
     AudioTap audio;
-    WebRtcPeer::ChannelHandlers channel;
+    WebRtcPeer::DataChannelHandlers channel;
     WebRtcPeer::CandidateHandler candidate;
     WebRtcPeer::ErrorHandler error;
   };
@@ -47,7 +47,7 @@ class Subscriber {
   std::uint64_t takeReceivedVideoBytes() { return receivedVideoBytes_.exchange(0); }
   // The video packets that came, that were lost for good and that were asked for again since the
   // subscription began, and what its last second on the way was like.
-  JitterTuner::Resent video() { return jitter_.resent(); }
+  JitterTuner::ResentStreams resentStreams() { return jitter_.resentStreams(); }
   // Whether packets of its sound or video came in the second before the last retune().
   bool mediaCame() { return jitter_.packetsCame(); }
   // Once a second: sets the jitter buffers' latency from what the last second's packets did.

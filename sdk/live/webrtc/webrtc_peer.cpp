@@ -70,7 +70,7 @@ WebRtcPeer::WebRtcPeer(ControlLoop& loop, sdk::EngineLog& log, std::string name)
 
 void WebRtcPeer::onControl(std::function<void()> task) { loop_.post(liveness_.guard(std::move(task))); }
 
-bool WebRtcPeer::start(GstElement* pipeline, const std::string& iceAddress, ChannelHandlers channelHandlers,
+bool WebRtcPeer::start(GstElement* pipeline, const std::string& iceAddress, DataChannelHandlers channelHandlers,
                        const std::function<void()>& prepare, CandidateHandler onCandidate, ErrorHandler onError) {
   loop_.assertOnLoopThread();
   webrtc_ = gst_bin_get_by_name(GST_BIN(pipeline), "webrtc");

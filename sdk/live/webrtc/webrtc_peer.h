@@ -33,7 +33,7 @@ class WebRtcPeer {
   WebRtcPeer& operator=(const WebRtcPeer&) = delete;
 
   // Messages on the data channels: texts, and binary messages.
-  struct ChannelHandlers {
+  struct DataChannelHandlers {
     std::function<void()> open;
     std::function<void(const std::string& label, const std::string& text)> text;
     std::function<void(const std::string& label, const std::string& bytes)> binary;
@@ -42,7 +42,7 @@ class WebRtcPeer {
   // Takes over a pipeline holding a webrtcbin named "webrtc". iceAddress: the one local address to
   // gather on (empty: every address, as WebRTC normally does). prepare runs with the pipeline ready,
   // before it plays. Data channels the remote side opens are reported to channelHandlers.
-  bool start(GstElement* pipeline, const std::string& iceAddress, ChannelHandlers channelHandlers,
+  bool start(GstElement* pipeline, const std::string& iceAddress, DataChannelHandlers channelHandlers,
              const std::function<void()>& prepare, CandidateHandler onCandidate, ErrorHandler onError);
   void stop();
   GstElement* webrtc() const { return webrtc_; }
@@ -83,7 +83,7 @@ class WebRtcPeer {
   WatchedPipeline pipeline_;
   GstElement* webrtc_ = nullptr;
   CandidateHandler onCandidate_;
-  ChannelHandlers channelHandlers_;
+  DataChannelHandlers channelHandlers_;
   GObject* channel_ = nullptr;  // the one this side sends on
   // Channels the server opens are watched from a streaming thread, so that no message is missed.
   std::mutex channelsMutex_;

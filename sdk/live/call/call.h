@@ -32,7 +32,6 @@
 
 namespace quelvo::live {
 
-// What the channel needs of the engine around it.
 // What a call asks of the engine, on the control thread.
 class CallHost {
  public:
@@ -70,15 +69,15 @@ struct ServerSettings {
   std::string iceAddress;  // the one address media may use; empty: every address
 };
 
-class Channel {
+class Call {
  public:
   // The one data stream: every text goes on this side's data channel, under this stream id.
   static constexpr int kTextStream = 1;
 
-  Channel(ControlLoop& loop, sdk::EngineLog& log, CallHost& host, CallMedia& media, ServerSettings server);
-  ~Channel();
-  Channel(const Channel&) = delete;
-  Channel& operator=(const Channel&) = delete;
+  Call(ControlLoop& loop, sdk::EngineLog& log, CallHost& host, CallMedia& media, ServerSettings server);
+  ~Call();
+  Call(const Call&) = delete;
+  Call& operator=(const Call&) = delete;
 
   // Joins (uid 0: the channel picks a free one); the outcome comes as events.
   void join(const std::string& appId, const std::string& channel, rtc::uid_t uid);

@@ -1,4 +1,4 @@
-#include "live/call/channel.h"
+#include "live/call/call.h"
 
 #include <malloc.h>
 
@@ -44,17 +44,17 @@ JsonPtr Jsep(const char* type, const std::string& sdp) {
 }  // namespace
 
 // Why the server says a user is gone: its states had stopped (its network died) or not (it left).
-int Channel::OfflineReason(const Remote& remote) {
+int Call::OfflineReason(const Remote& remote) {
   bool silent = remote.heard.stateUs && sdk::SteadyMicroseconds() - remote.heard.stateUs > kSilenceUs;
   return silent ? rtc::USER_OFFLINE_DROPPED : rtc::USER_OFFLINE_QUIT;
 }
 
-Channel::Channel(ControlLoop& loop, sdk::EngineLog& log, CallHost& host, CallMedia& media, ServerSettings server)
+Call::Call(ControlLoop& loop, sdk::EngineLog& log, CallHost& host, CallMedia& media, ServerSettings server)
     : loop_(loop), log_(log), host_(host), media_(media), server_(std::move(server)) {}
 
-Channel::~Channel() { closeAll(); }
+Call::~Call() { closeAll(); }
 
-WebRtcPeer::CandidateHandler Channel::trickleTo(JanusSession::Handle handle) {
+WebRtcPeer::CandidateHandler Call::trickleTo(JanusSession::Handle handle) {
   return liveness_.guard([this, handle](const std::string& candidate, unsigned mline) {
     if (candidate.empty())
       session_->trickleCompleted(handle);
@@ -63,9 +63,9 @@ WebRtcPeer::CandidateHandler Channel::trickleTo(JanusSession::Handle handle) {
   });
 }
 
-int Channel::elapsedMs() const { return static_cast<int>((sdk::SteadyMicroseconds() - joinStartedUs_) / 1000); }
+int Call::elapsedMs() const { return static_cast<int>((sdk::SteadyMicroseconds() - joinStartedUs_) / 1000); }
 
-void Channel::join(const std::string& appId, const std::string& channel, rtc::uid_t uid) {
+void Call::join(const std::string& appId, const std::string& channel, rtc::uid_t uid) {
   loop_.assertOnLoopThread();
   closeAll();
   texts_.clear();
@@ -79,7 +79,7 @@ void Channel::join(const std::string& appId, const std::string& channel, rtc::ui
   connect();
 }
 
-void Channel::connect() {
+void Call::connect() {
   session_ = std::make_unique<JanusSession>(loop_, log_);
   auto opened = liveness_.guard([this](bool ok, const std::string& why) {
     if (ok) return connected();
@@ -88,7 +88,7 @@ void Channel::connect() {
   session_->open(server_.signalling, std::move(opened), liveness_.guard([this] { connectionLost(); }));
 }
 
-void Channel::connected() {
+void Call::connected() {
   session_->attach(liveness_.guard([this](JanusSession::Handle handle) {
     if (!handle) return fail(rtc::ERR_CONNECTION_FAILED, "the channel server offers no rooms");
     publisherHandle_ = handle;
@@ -97,14 +97,14 @@ void Channel::connected() {
   }));
 }
 
-void Channel::roomMessage(JanusSession::Handle handle, JsonPtr body, JsonPtr jsep, bool waitForEvent,
-                          std::function<void(JsonObject* data, JsonObject* jsep)> done) {
+void Call::roomMessage(JanusSession::Handle handle, JsonPtr body, JsonPtr jsep, bool waitForEvent,
+                       std::function<void(JsonObject* data, JsonObject* jsep)> done) {
   session_->message(handle, std::move(body), std::move(jsep), waitForEvent, liveness_.guard([done](JsonObject* answer) {
     done(JsonChild(JsonChild(answer, "plugindata"), "data"), JsonChild(answer, "jsep"));
   }));
 }
 
-void Channel::createRoom() {
+void Call::createRoom() {
   JsonPtr create = NewJson();
   json_object_set_string_member(create.get(), "request", "create");
   json_object_set_string_member(create.get(), "room", room_.room.c_str());
@@ -128,7 +128,7 @@ void Channel::createRoom() {
   });
 }
 
-void Channel::joinRoom() {
+void Call::joinRoom() {
   JsonPtr join = NewJson();
   json_object_set_string_member(join.get(), "request", "join");
   json_object_set_string_member(join.get(), "ptype", "publisher");
@@ -157,7 +157,7 @@ void Channel::joinRoom() {
   });
 }
 
-void Channel::joined(JsonObject* data) {
+void Call::joined(JsonObject* data) {
   bool rejoined = state_ == State::Reconnecting;
   state_ = State::Joined;
   log_.write("%s channel %s as %u after %d ms", rejoined ? "rejoined" : "joined", channel_.c_str(), uid_, elapsedMs());
@@ -194,7 +194,7 @@ void Channel::joined(JsonObject* data) {
   });
 }
 
-void Channel::fail(int code, const std::string& why) {
+void Call::fail(int code, const std::string& why) {
   log_.write("channel %s: %s", channel_.c_str(), why.c_str());
   // The server may be still starting, or it lost what the call had there: joined anew.
   if (state_ == State::Reconnecting || state_ == State::Resuming) {
@@ -207,11 +207,11 @@ void Channel::fail(int code, const std::string& why) {
   notify([&](auto& h) { h.onError(code, why.c_str()); });
 }
 
-void Channel::publish() {
+void Call::publish() {
   publishAnswered_ = false;
   publisher_ = std::make_unique<Publisher>(loop_, log_);
   JanusSession::Handle handle = publisherHandle_;
-  WebRtcPeer::ChannelHandlers channel;
+  WebRtcPeer::DataChannelHandlers channel;
   channel.open = [this] {
     texts_.sendingFrom(sdk::SteadyMicroseconds());
     sendState();
@@ -241,7 +241,7 @@ void Channel::publish() {
   sending_ = publisher_.get();
 }
 
-void Channel::onPublisherEvent(JsonObject* message) {
+void Call::onPublisherEvent(JsonObject* message) {
   std::string kind = JsonString(message, "janus");
   if (kind == "trickle") {
     JsonObject* candidate = JsonChild(message, "candidate");
@@ -272,7 +272,7 @@ void Channel::onPublisherEvent(JsonObject* message) {
   }
 }
 
-void Channel::republish(const char* why, bool unpublishFirst) {
+void Call::republish(const char* why, bool unpublishFirst) {
   log_.write("publishing again: %s", why);
   endPublishing();
   publishAnswered_ = false;
@@ -285,11 +285,11 @@ void Channel::republish(const char* why, bool unpublishFirst) {
   });
 }
 
-void Channel::addParticipants(const Participants& participants, bool publishing) {
+void Call::addParticipants(const Participants& participants, bool publishing) {
   for (const Participant& participant : participants) addParticipant(participant, publishing);
 }
 
-void Channel::addParticipant(const Participant& participant, bool publishing) {
+void Call::addParticipant(const Participant& participant, bool publishing) {
   rtc::uid_t uid = participant.uid;
   if (uid == uid_) {
     if (participant.id != std::to_string(uid_))
@@ -314,12 +314,12 @@ void Channel::addParticipant(const Participant& participant, bool publishing) {
   if (publishing && !remotes_[uid].handle) subscribe(uid);
 }
 
-Channel::Remote* Channel::currentSubscription(rtc::uid_t uid, std::uint64_t subscription) {
+Call::Remote* Call::currentSubscription(rtc::uid_t uid, std::uint64_t subscription) {
   auto it = remotes_.find(uid);
   return it != remotes_.end() && it->second.subscription == subscription ? &it->second : nullptr;
 }
 
-void Channel::subscribe(rtc::uid_t uid) {
+void Call::subscribe(rtc::uid_t uid) {
   Remote& remote = remotes_[uid];
   remote.handle = -1;  // attaching
   remote.subscription = ++subscriptions_;
@@ -357,7 +357,7 @@ void Channel::subscribe(rtc::uid_t uid) {
   }));
 }
 
-void Channel::subscribed(rtc::uid_t uid, JsonObject* jsep) {
+void Call::subscribed(rtc::uid_t uid, JsonObject* jsep) {
   Remote& remote = remotes_[uid];
   remote.subscriber = std::make_unique<Subscriber>(loop_, log_, "user " + std::to_string(uid));
   JanusSession::Handle handle = remote.handle;
@@ -417,7 +417,7 @@ void Channel::subscribed(rtc::uid_t uid, JsonObject* jsep) {
   remote.earlyCandidates.clear();
 }
 
-void Channel::onSubscriberEvent(rtc::uid_t uid, JsonObject* message) {
+void Call::onSubscriberEvent(rtc::uid_t uid, JsonObject* message) {
   auto it = remotes_.find(uid);
   if (it == remotes_.end()) return;
   Remote& remote = it->second;
@@ -437,13 +437,13 @@ void Channel::onSubscriberEvent(rtc::uid_t uid, JsonObject* message) {
   if (kind == "hangup") log_.write("the server hung up user %u's connection", uid);
 }
 
-bool Channel::stalled(const Remote& remote, std::int64_t now) const {
+bool Call::stalled(const Remote& remote, std::int64_t now) const {
   // The server answered us when two of the user's states should have come: the way to us works.
   bool serverAnswers = session_ && session_->lastHeardUs() > remote.heard.stateUs + 2 * kStateIntervalMs * 1000;
   return state_ == State::Joined && ReceiveAnew(remote.heard, serverAnswers, now);
 }
 
-void Channel::resubscribe(rtc::uid_t uid, Remote& remote) {
+void Call::resubscribe(rtc::uid_t uid, Remote& remote) {
   log_.write("user %u went silent while the server answers us: receiving it anew", uid);
   endSubscription(remote);
   remote.earlyCandidates.clear();
@@ -455,7 +455,7 @@ void Channel::resubscribe(rtc::uid_t uid, Remote& remote) {
   subscribe(uid);
 }
 
-void Channel::reconcile(const Participants& present) {
+void Call::reconcile(const Participants& present) {
   for (const Participant& participant : present) addParticipant(participant, participant.publishing);
   std::vector<rtc::uid_t> gone;
   for (const auto& entry : remotes_) {
@@ -466,14 +466,14 @@ void Channel::reconcile(const Participants& present) {
   for (rtc::uid_t uid : gone) removeRemote(uid, OfflineReason(remotes_.at(uid)));
 }
 
-void Channel::endSubscription(Remote& remote) {
+void Call::endSubscription(Remote& remote) {
   if (remote.subscriber) remote.subscriber->stop();
   remote.subscriber.reset();
   if (remote.handle > 0) session_->detach(remote.handle);
   remote.handle = 0;
 }
 
-void Channel::removeRemote(rtc::uid_t uid, int reason) {
+void Call::removeRemote(rtc::uid_t uid, int reason) {
   auto it = remotes_.find(uid);
   if (it == remotes_.end()) return;
   endSubscription(it->second);
@@ -487,12 +487,12 @@ void Channel::removeRemote(rtc::uid_t uid, int reason) {
   flushTexts();
 }
 
-void Channel::remoteViewsChanged() {
+void Call::remoteViewsChanged() {
   loop_.assertOnLoopThread();
   for (auto& [uid, remote] : remotes_) updateVideoSending(uid, remote);
 }
 
-void Channel::updateVideoSending(rtc::uid_t uid, Remote& remote) {
+void Call::updateVideoSending(rtc::uid_t uid, Remote& remote) {
   bool pause = remote.mayPause && !host_.remoteViewSet(uid);
   if (pause == remote.videoPaused || !remote.subscriber || remote.subscriber->videoMid().empty()) return;
   remote.videoPaused = pause;
@@ -510,13 +510,13 @@ void Channel::updateVideoSending(rtc::uid_t uid, Remote& remote) {
   });
 }
 
-void Channel::onText(rtc::uid_t uid, const std::string& text) {
+void Call::onText(rtc::uid_t uid, const std::string& text) {
   auto it = remotes_.find(uid);
   if (it == remotes_.end() || !it->second.texts.take(text.size(), sdk::SteadyMicroseconds())) return;
   notify([&](auto& h) { h.onStreamMessage(uid, kTextStream, text.data(), text.size()); });
 }
 
-void Channel::onState(rtc::uid_t uid, const std::string& bytes) {
+void Call::onState(rtc::uid_t uid, const std::string& bytes) {
   auto it = remotes_.find(uid);
   std::optional<PeerState> state = ReadPeerState(bytes);
   if (it == remotes_.end() || !state) return;
@@ -548,14 +548,15 @@ void Channel::onState(rtc::uid_t uid, const std::string& bytes) {
   if (becameReady) flushTexts();
 }
 
-void Channel::sendState() {
+void Call::sendState() {
   if (!publisher_) return;
   PeerState state{audioMuted_, !videoSent_, {}};
   // Only data that has arrived proves the server relays a user's data to us: its channel being open
   // does not (the server may not count the subscription ready yet).
   for (auto& [uid, remote] : remotes_) {
     if (remote.heard.stateUs <= remote.heard.receivedAnewUs) continue;
-    JitterTuner::Resent video = remote.subscriber ? remote.subscriber->video() : JitterTuner::Resent{};
+    JitterTuner::ResentStreams video =
+        remote.subscriber ? remote.subscriber->resentStreams() : JitterTuner::ResentStreams{};
     CountsSince since = TakeCountsSince(video.counts, remote.videoToldUntil);
     if (since.troubled) publisher_->reportDownlinkTrouble();
     state.receiving.push_back({uid, since.lostShare, video.queueMs, video.jitterRiseMs});
@@ -563,7 +564,7 @@ void Channel::sendState() {
   publisher_->peer().sendBinary(WritePeerState(state));
 }
 
-int Channel::sendText(const std::string& text) {
+int Call::sendText(const std::string& text) {
   loop_.assertOnLoopThread();
   if (state_ == State::Idle) return rtc::ERR_NOT_IN_CHANNEL;
   texts_.push(text, sdk::SteadyMicroseconds());
@@ -571,7 +572,7 @@ int Channel::sendText(const std::string& text) {
   return rtc::ERR_OK;
 }
 
-TextQueue::Users Channel::textUsers() const {
+TextQueue::Users Call::textUsers() const {
   TextQueue::Users users;
   // Texts go to other participants at once: delivery to them is not confirmed.
   for (const auto& [uid, remote] : remotes_)
@@ -579,14 +580,14 @@ TextQueue::Users Channel::textUsers() const {
   return users;
 }
 
-void Channel::flushTexts() {
+void Call::flushTexts() {
   bool canSend = publisher_ && publisher_->peer().dataChannelOpen();
   deliver(texts_.flush(canSend, textUsers(), sdk::SteadyMicroseconds()));
 }
 
-void Channel::dropTexts() { deliver(texts_.dropAll(textUsers())); }
+void Call::dropTexts() { deliver(texts_.dropAll(textUsers())); }
 
-void Channel::deliver(const TextQueue::Delivery& delivery) {
+void Call::deliver(const TextQueue::Delivery& delivery) {
   for (const TextQueue::Settled& text : delivery) {
     for (rtc::uid_t uid : text.missedBy) {
       log_.write("a chat text did not reach user %u", uid);
@@ -597,7 +598,7 @@ void Channel::deliver(const TextQueue::Delivery& delivery) {
   }
 }
 
-void Channel::reportStats() {
+void Call::reportStats() {
   std::int64_t now = sdk::SteadyMicroseconds();
   double seconds = std::max(0.001, static_cast<double>(now - lastStatsUs_) / 1e6);
   lastStatsUs_ = now;
@@ -623,7 +624,7 @@ void Channel::reportStats() {
   }
 }
 
-bool Channel::sentVideoStats(rtc::LocalVideoStats& stats) {
+bool Call::sentVideoStats(rtc::LocalVideoStats& stats) {
   loop_.assertOnLoopThread();
   if (!publisher_) return false;
   stats.sentBitrate = static_cast<int>(publisher_->takeSentVideoBytes() * 8 / 1000);
@@ -631,7 +632,7 @@ bool Channel::sentVideoStats(rtc::LocalVideoStats& stats) {
   return true;
 }
 
-void Channel::connectionLost() {
+void Call::connectionLost() {
   if (state_ == State::Idle) return;
   log_.write("connection to the channel server lost; trying to come back");
   // Texts written meanwhile are for the users of the call: they are awaited when the call is back.
@@ -643,7 +644,7 @@ void Channel::connectionLost() {
   notify([](auto& h) { h.onConnectionLost(); });
 }
 
-void Channel::resume(bool wasJoined) {
+void Call::resume(bool wasJoined) {
   auto answered = liveness_.guard([this, wasJoined](JanusSession::Outcome outcome) {
     if (outcome == JanusSession::Outcome::Unreachable) {
       retryTimer_ = loop_.after(kRetryMs, [this, wasJoined] {
@@ -666,7 +667,7 @@ void Channel::resume(bool wasJoined) {
   session_->resume(std::move(answered), liveness_.guard([this] { connectionLost(); }));
 }
 
-void Channel::resumed() {
+void Call::resumed() {
   state_ = State::Joined;
   log_.write("claimed the session back: channel %s goes on after %d ms", channel_.c_str(), elapsedMs());
   int elapsed = elapsedMs();
@@ -685,7 +686,7 @@ void Channel::resumed() {
   });
 }
 
-void Channel::retryLater() {
+void Call::retryLater() {
   closeAll();
   retryTimer_ = loop_.after(kRetryMs, [this] {
     retryTimer_ = 0;
@@ -693,7 +694,7 @@ void Channel::retryLater() {
   });
 }
 
-bool Channel::leave() {
+bool Call::leave() {
   loop_.assertOnLoopThread();
   if (state_ == State::Idle) return false;
   log_.write("leaving channel %s", channel_.c_str());
@@ -703,7 +704,7 @@ bool Channel::leave() {
   return true;
 }
 
-void Channel::closeAll() {
+void Call::closeAll() {
   liveness_.renew();
   for (unsigned* timer : {&stateTimer_, &statsTimer_, &retryTimer_}) {
     if (*timer) loop_.cancel(*timer);
@@ -717,7 +718,7 @@ void Channel::closeAll() {
   session_.reset();
 }
 
-void Channel::endPublishing() {
+void Call::endPublishing() {
   {
     std::lock_guard lock(sendingMutex_);
     sending_ = nullptr;
@@ -725,31 +726,31 @@ void Channel::endPublishing() {
   publisher_.reset();
 }
 
-void Channel::pushVideo(const media::IVideoFrameObserver::VideoFrame& frame) {
+void Call::pushVideo(const media::IVideoFrameObserver::VideoFrame& frame) {
   std::lock_guard lock(sendingMutex_);
   if (sending_) sending_->pushVideo(frame);
 }
 
-void Channel::setAudioMuted(bool muted) {
+void Call::setAudioMuted(bool muted) {
   loop_.assertOnLoopThread();
   audioMuted_ = muted;
   if (publisher_) publisher_->setAudioMuted(muted);
   sendState();
 }
 
-void Channel::setVideoSent(bool sent) {
+void Call::setVideoSent(bool sent) {
   loop_.assertOnLoopThread();
   videoSent_ = sent;
   if (publisher_) publisher_->setVideoSent(sent);
   sendState();
 }
 
-void Channel::setMicrophoneVolume(int volume) {
+void Call::setMicrophoneVolume(int volume) {
   loop_.assertOnLoopThread();
   if (publisher_) publisher_->setMicrophoneVolume(volume);
 }
 
-void Channel::useMicrophone(GstElement* microphone) {
+void Call::useMicrophone(GstElement* microphone) {
   loop_.assertOnLoopThread();
   if (!publisher_) {
     gst_object_unref(gst_object_ref_sink(microphone));
@@ -758,14 +759,14 @@ void Channel::useMicrophone(GstElement* microphone) {
   if (!publisher_->setMicrophone(microphone)) log_.write("the new microphone cannot be used in the call");
 }
 
-void Channel::speakerChanged() {
+void Call::speakerChanged() {
   loop_.assertOnLoopThread();
   for (auto& [uid, remote] : remotes_)
     if (remote.subscriber) remote.subscriber->setSpeaker(host_.createSpeaker());
   if (publisher_) publisher_->setSpeakerMonitor(host_.createSpeakerMonitor());
 }
 
-void Channel::updatePlayback() {
+void Call::updatePlayback() {
   loop_.assertOnLoopThread();
   for (auto& [uid, remote] : remotes_)
     if (remote.subscriber) remote.subscriber->setPlayback(host_.playbackVolume(), host_.playbackMuted());
