@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "link_round_trip.h"
-#include "live/call/room_events.h"
+#include "live/signalling/room_json.h"
 #include "local_server.h"
 #include "measure.h"
 #include "stamp.h"

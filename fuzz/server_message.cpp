@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "live/call/room_events.h"
 #include "live/loop/control_loop.h"
 #include "live/signalling/janus_session.h"
 #include "live/signalling/json_message.h"
+#include "live/signalling/room_json.h"
 
 using namespace quelvo::live;
 

@@ -127,7 +127,7 @@ int LiveEngine::initialize(const rtc::RtcEngineContext& context) {
 int LiveEngine::enableLastmileTest() {
   // The time to open a session on the channel server tells how good the way there is.
   loop_.post([this] {
-    lastmileProbe_ = std::make_unique<JanusSession>(loop_, log_);
+    lastmileProbe_ = std::make_unique<VideoRoom>(loop_, log_);
     std::int64_t started = sdk::SteadyMicroseconds();
     lastmileProbe_->open(
         serverSettings_.signalling,

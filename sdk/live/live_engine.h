@@ -108,7 +108,7 @@ class LiveEngine final : public sdk::EngineBase, private CallHost, private CallM
   // Touched on the control thread only.
   std::unique_ptr<DeviceCatalogue> catalogue_;
   std::unique_ptr<Call> call_;  // lives from the constructor to release(); capture threads push into it
-  std::unique_ptr<JanusSession> lastmileProbe_;
+  std::unique_ptr<VideoRoom> lastmileProbe_;
   std::string appId_;  // a credential: kept for deriving the channel's room, never written anywhere
   LocalVideo video_;
   MicrophoneTest microphoneTest_;

@@ -11,7 +11,7 @@
 #include "engine/event_log.h"
 #include "engine/live_helpers.h"
 #include "integration/participant.h"
-#include "live/call/room_events.h"
+#include "live/signalling/room_json.h"
 #include "support/browser_page.h"
 #include "support/live_server_test.h"
 

@@ -22,10 +22,10 @@
 #include "engine/live_helpers.h"
 #include "integration/participant.h"
 #include "live/call/channel_room.h"
-#include "live/call/room_events.h"
 #include "live/live_engine.h"
 #include "live/loop/control_loop.h"
 #include "live/signalling/janus_session.h"
+#include "live/signalling/room_json.h"
 #include "support/live_server_test.h"
 #include "support/xvfb_server.h"
 

@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "live/call/peer_state.h"
-#include "live/call/room_events.h"
 #include "live/signalling/json_message.h"
+#include "live/signalling/room_json.h"
 
 namespace {
 
@@ -65,6 +68,74 @@ TEST(RoomMessagesTest, ARoomEventListsPublishersJoiningAndGoneUsers) {
   EXPECT_EQ(event.gone, (std::vector<std::string>{"7", "b"}));
   RoomEvent none = ReadRoomEvent(nullptr);
   EXPECT_TRUE(none.publishers.empty() && none.joining.empty() && none.gone.empty());
+}
+
+// The server's answers to requests, as the call reads them: the plugin's data and the description.
+TEST(RoomMessagesTest, AnAnswerTellsItsErrorItsWordItsDescriptionAndTheUsers) {
+  auto read = [](const char* text) {
+    JsonPtr answer = ParseJson(text, std::strlen(text));
+    return ReadRoomAnswer(answer.get());
+  };
+  RoomAnswer joined =
+      read(R"({"janus":"event","plugindata":{"plugin":"janus.plugin.videoroom","data":{"videoroom":"joined",)"
+           R"("attendees":[{"id":"4"}],"publishers":[{"id":"5","display":"quelvo-state/1"}]}}})");
+  EXPECT_TRUE(joined.answered);
+  EXPECT_EQ(joined.errorCode, 0);
+  EXPECT_EQ(joined.videoroom, "joined");
+  EXPECT_FALSE(joined.sdp) << "no description came";
+  ASSERT_EQ(joined.attendees.size(), 1u);
+  EXPECT_EQ(joined.attendees[0].uid, 4u);
+  ASSERT_EQ(joined.publishers.size(), 1u);
+  EXPECT_TRUE(joined.publishers[0].engine);
+
+  RoomAnswer offered = read(R"({"janus":"event","plugindata":{"data":{"videoroom":"attached"}},)"
+                            R"("jsep":{"type":"offer","sdp":"v=0"}})");
+  EXPECT_EQ(offered.sdp, std::optional<std::string>("v=0"));
+
+  RoomAnswer refused = read(R"({"janus":"success","plugindata":{"data":{"error_code":427,"error":"exists"}}})");
+  EXPECT_TRUE(refused.answered);
+  EXPECT_EQ(refused.errorCode, 427);
+  EXPECT_EQ(refused.error, "exists");
+
+  for (RoomAnswer none : {ReadRoomAnswer(nullptr), read(R"({"janus":"error","error":{"code":458}})")}) {
+    EXPECT_FALSE(none.answered) << "no plugin data: the request was not answered";
+    EXPECT_EQ(none.errorCode, 0);
+  }
+}
+
+// What the server sends on its own for a handle.
+TEST(RoomMessagesTest, AHandlesEventsAreReadByTheirKind) {
+  using Kind = HandleEvent::Kind;
+  struct Case {
+    const char* message;
+    Kind kind;
+  };
+  const Case cases[] = {
+      {R"({"janus":"trickle","candidate":{"sdpMLineIndex":1,"candidate":"candidate:1 1 udp 1 10.0.0.1 9 typ host"}})",
+       Kind::Candidate},
+      {R"({"janus":"trickle","candidate":{"completed":true}})", Kind::Other},
+      {R"({"janus":"trickle"})", Kind::Other},
+      {R"({"janus":"webrtcup"})", Kind::MediaUp},
+      {R"({"janus":"hangup","reason":"DTLS alert"})", Kind::HangUp},
+      {R"({"janus":"event","plugindata":{"data":{"videoroom":"event","leaving":"7"}}})", Kind::Room},
+      {R"({"janus":"media","type":"video","receiving":true})", Kind::Other},
+      {R"({"janus":"slowlink"})", Kind::Other},
+  };
+  for (const Case& c : cases) {
+    JsonPtr message = ParseJson(c.message, std::strlen(c.message));
+    HandleEvent event = ReadHandleEvent(message.get());
+    EXPECT_EQ(event.kind, c.kind) << c.message;
+    if (event.kind == Kind::Candidate) {
+      EXPECT_EQ(event.mline, 1u);
+      EXPECT_EQ(event.candidate, "candidate:1 1 udp 1 10.0.0.1 9 typ host");
+    }
+    if (event.kind == Kind::HangUp) {
+      EXPECT_EQ(event.reason, "DTLS alert");
+    }
+    if (event.kind == Kind::Room) {
+      EXPECT_EQ(event.room.gone, std::vector<std::string>{"7"});
+    }
+  }
 }
 
 TEST(RoomMessagesTest, AStateIsWrittenInTheDocumentedLayout) {

@@ -34,13 +34,6 @@ rtc::uid_t RandomUid() {
   return std::uniform_int_distribution<rtc::uid_t>(1, 0x7fffffff)(random);
 }
 
-JsonPtr Jsep(const char* type, const std::string& sdp) {
-  JsonPtr jsep = NewJson();
-  json_object_set_string_member(jsep.get(), "type", type);
-  json_object_set_string_member(jsep.get(), "sdp", sdp.c_str());
-  return jsep;
-}
-
 }  // namespace
 
 // Why the server says a user is gone: its states had stopped (its network died) or not (it left).
@@ -54,12 +47,12 @@ Call::Call(ControlLoop& loop, sdk::EngineLog& log, CallHost& host, CallMedia& me
 
 Call::~Call() { closeAll(); }
 
-WebRtcPeer::CandidateHandler Call::trickleTo(JanusSession::Handle handle) {
+WebRtcPeer::CandidateHandler Call::trickleTo(VideoRoom::Handle handle) {
   return liveness_.guard([this, handle](const std::string& candidate, unsigned mline) {
     if (candidate.empty())
-      session_->trickleCompleted(handle);
+      videoRoom_->trickleCompleted(handle);
     else
-      session_->trickle(handle, candidate, mline);
+      videoRoom_->trickle(handle, candidate, mline);
   });
 }
 
@@ -80,64 +73,35 @@ void Call::join(const std::string& appId, const std::string& channel, rtc::uid_t
 }
 
 void Call::connect() {
-  session_ = std::make_unique<JanusSession>(loop_, log_);
+  videoRoom_ = std::make_unique<VideoRoom>(loop_, log_);
   auto opened = liveness_.guard([this](bool ok, const std::string& why) {
     if (ok) return connected();
     fail(rtc::ERR_CONNECTION_FAILED, why);
   });
-  session_->open(server_.signalling, std::move(opened), liveness_.guard([this] { connectionLost(); }));
+  videoRoom_->open(server_.signalling, std::move(opened), liveness_.guard([this] { connectionLost(); }));
 }
 
 void Call::connected() {
-  session_->attach(liveness_.guard([this](JanusSession::Handle handle) {
+  videoRoom_->attach(liveness_.guard([this](VideoRoom::Handle handle) {
     if (!handle) return fail(rtc::ERR_CONNECTION_FAILED, "the channel server offers no rooms");
     publisherHandle_ = handle;
-    session_->onHandleEvents(handle, [this](JsonObject* message) { onPublisherEvent(message); });
+    videoRoom_->onEvents(handle, [this](const HandleEvent& event) { onPublisherEvent(event); });
     createRoom();
   }));
 }
 
-void Call::roomMessage(JanusSession::Handle handle, JsonPtr body, JsonPtr jsep, bool waitForEvent,
-                       std::function<void(JsonObject* data, JsonObject* jsep)> done) {
-  session_->message(handle, std::move(body), std::move(jsep), waitForEvent, liveness_.guard([done](JsonObject* answer) {
-    done(JsonChild(JsonChild(answer, "plugindata"), "data"), JsonChild(answer, "jsep"));
+void Call::createRoom() {
+  NewRoom room{room_.room, room_.pin, NewRoomSecret(), kPublishersPerRoom};
+  videoRoom_->create(publisherHandle_, room, liveness_.guard([this](const RoomAnswer& answer) {
+    if (!answer.answered || (answer.errorCode && answer.errorCode != kRoomExists))
+      return fail(rtc::ERR_CONNECTION_FAILED, "the channel's room cannot be made: " + answer.error);
+    joinRoom();
   }));
 }
 
-void Call::createRoom() {
-  JsonPtr create = NewJson();
-  json_object_set_string_member(create.get(), "request", "create");
-  json_object_set_string_member(create.get(), "room", room_.room.c_str());
-  json_object_set_string_member(create.get(), "pin", room_.pin.c_str());
-  // Nobody may change, record or destroy a room that others are in: its secret is known to no one.
-  json_object_set_string_member(create.get(), "secret", NewRoomSecret().c_str());
-  json_object_set_boolean_member(create.get(), "lock_record", TRUE);
-  json_object_set_boolean_member(create.get(), "is_private", TRUE);
-  json_object_set_int_member(create.get(), "publishers", static_cast<gint64>(kPublishersPerRoom));
-  // Users are announced when they enter, before they publish: a text waits for them too.
-  json_object_set_boolean_member(create.get(), "notify_joining", TRUE);
-  json_object_set_string_member(create.get(), "videocodec", "vp8");
-  json_object_set_string_member(create.get(), "audiocodec", "opus");
-  // The server tells every receiver that the audio carries redundancy for lost packets.
-  json_object_set_boolean_member(create.get(), "opus_fec", TRUE);
-  roomMessage(publisherHandle_, std::move(create), nullptr, false, [this](JsonObject* data, JsonObject*) {
-    std::int64_t error = JsonInt(data, "error_code");
-    if (!data || (error && error != kRoomExists))
-      return fail(rtc::ERR_CONNECTION_FAILED, "the channel's room cannot be made: " + JsonString(data, "error"));
-    joinRoom();
-  });
-}
-
 void Call::joinRoom() {
-  JsonPtr join = NewJson();
-  json_object_set_string_member(join.get(), "request", "join");
-  json_object_set_string_member(join.get(), "ptype", "publisher");
-  json_object_set_string_member(join.get(), "room", room_.room.c_str());
-  json_object_set_string_member(join.get(), "pin", room_.pin.c_str());
-  json_object_set_string_member(join.get(), "id", std::to_string(uid_).c_str());
-  json_object_set_string_member(join.get(), "display", kEngineDisplay);
-  roomMessage(publisherHandle_, std::move(join), nullptr, true, [this](JsonObject* data, JsonObject*) {
-    std::int64_t error = JsonInt(data, "error_code");
+  auto answered = liveness_.guard([this](const RoomAnswer& answer) {
+    std::int64_t error = answer.errorCode;
     if (error == kIdExists && (pickedUid_ || state_ == State::Reconnecting)) {
       // A picked uid is replaced; our own earlier self may linger on the server for a moment after a
       // lost connection: try again shortly.
@@ -151,13 +115,15 @@ void Call::joinRoom() {
     if (error == kIdExists)
       return fail(rtc::ERR_UID_CONFLICT, "uid " + std::to_string(uid_) + " is already in channel " + channel_);
     if (error == kNoSuchRoom) return createRoom();  // the last one left and the room went with it
-    if (!data || error || JsonString(data, "videoroom") != "joined")
-      return fail(rtc::ERR_CONNECTION_FAILED, "the channel cannot be joined: " + JsonString(data, "error"));
-    joined(data);
+    if (!answer.answered || error || answer.videoroom != "joined")
+      return fail(rtc::ERR_CONNECTION_FAILED, "the channel cannot be joined: " + answer.error);
+    joined(answer);
   });
+  videoRoom_->joinAsPublisher(publisherHandle_, room_.room, room_.pin, std::to_string(uid_), kEngineDisplay,
+                              std::move(answered));
 }
 
-void Call::joined(JsonObject* data) {
+void Call::joined(const RoomAnswer& answer) {
   bool rejoined = state_ == State::Reconnecting;
   state_ = State::Joined;
   log_.write("%s channel %s as %u after %d ms", rejoined ? "rejoined" : "joined", channel_.c_str(), uid_, elapsedMs());
@@ -170,8 +136,8 @@ void Call::joined(JsonObject* data) {
   });
   if (state_ != State::Joined) return;  // the handler left at once
   publish();
-  addParticipants(ReadParticipants(JsonList(data, "attendees")), false);
-  addParticipants(ReadParticipants(JsonList(data, "publishers")), true);
+  addParticipants(answer.attendees, false);
+  addParticipants(answer.publishers, true);
   stateTimer_ = loop_.every(kStateIntervalMs, [this] {
     // Measured just before they are told: with the two on timers of their own, the queue a state
     // told was up to a second old.
@@ -210,7 +176,7 @@ void Call::fail(int code, const std::string& why) {
 void Call::publish() {
   publishAnswered_ = false;
   publisher_ = std::make_unique<Publisher>(loop_, log_);
-  JanusSession::Handle handle = publisherHandle_;
+  VideoRoom::Handle handle = publisherHandle_;
   WebRtcPeer::DataChannelHandlers channel;
   channel.open = [this] {
     texts_.sendingFrom(sdk::SteadyMicroseconds());
@@ -222,18 +188,15 @@ void Call::publish() {
       trickleTo(handle),
       [this](const std::string& offer) {
         if (offer.empty()) return fail(rtc::ERR_FAILED, "the local media cannot be offered");
-        JsonPtr body = NewJson();
-        json_object_set_string_member(body.get(), "request", "publish");
-        roomMessage(
-            publisherHandle_, std::move(body), Jsep("offer", offer), true, [this](JsonObject* data, JsonObject* jsep) {
-              if (!data) return;  // the connection dropped: the claimed session is asked again
-              if (!jsep || JsonInt(data, "error_code"))
-                return fail(rtc::ERR_FAILED, "the server refused the local media: " + JsonString(data, "error"));
-              publishAnswered_ = true;
-              publisher_->peer().setRemote("answer", JsonString(jsep, "sdp"), [this](bool ok) {
-                if (!ok) fail(rtc::ERR_FAILED, "the server's answer cannot be used");
-              });
-            });
+        videoRoom_->publish(publisherHandle_, offer, liveness_.guard([this](const RoomAnswer& answer) {
+          if (!answer.answered) return;  // the connection dropped: the claimed session is asked again
+          if (!answer.sdp || answer.errorCode)
+            return fail(rtc::ERR_FAILED, "the server refused the local media: " + answer.error);
+          publishAnswered_ = true;
+          publisher_->peer().setRemote("answer", *answer.sdp, [this](bool ok) {
+            if (!ok) fail(rtc::ERR_FAILED, "the server's answer cannot be used");
+          });
+        }));
       },
       [this](const std::string& why) { log_.write("publishing: %s", why.c_str()); });
   if (!started) return fail(rtc::ERR_FAILED, "the local media cannot be published");
@@ -241,30 +204,25 @@ void Call::publish() {
   sending_ = publisher_.get();
 }
 
-void Call::onPublisherEvent(JsonObject* message) {
-  std::string kind = JsonString(message, "janus");
-  if (kind == "trickle") {
-    JsonObject* candidate = JsonChild(message, "candidate");
-    if (publisher_ && candidate && !JsonBool(candidate, "completed", false))
-      publisher_->peer().addRemoteCandidate(static_cast<unsigned>(JsonInt(candidate, "sdpMLineIndex")),
-                                            JsonString(candidate, "candidate"));
-    return;
+void Call::onPublisherEvent(const HandleEvent& event) {
+  switch (event.kind) {
+    case HandleEvent::Kind::Candidate:
+      if (publisher_) publisher_->peer().addRemoteCandidate(event.mline, event.candidate);
+      return;
+    case HandleEvent::Kind::MediaUp:
+      log_.write("publishing to channel %s", channel_.c_str());
+      return notify([](auto& h) { h.onMediaStarted(); });
+    case HandleEvent::Kind::HangUp:
+      log_.write("the server hung up the publishing connection: %s", event.reason.c_str());
+      // Only a connection the server had taken up: the hang-up of one we replaced ourselves is old news.
+      if (state_ == State::Joined && publishAnswered_) republish("our media no longer reaches the server", false);
+      return;
+    case HandleEvent::Kind::Room: break;
+    case HandleEvent::Kind::Other: return;
   }
-  if (kind == "webrtcup") {
-    log_.write("publishing to channel %s", channel_.c_str());
-    return notify([](auto& h) { h.onMediaStarted(); });
-  }
-  if (kind == "hangup") {
-    log_.write("the server hung up the publishing connection: %s", JsonString(message, "reason").c_str());
-    // Only a connection the server had taken up: the hang-up of one we replaced ourselves is old news.
-    if (state_ == State::Joined && publishAnswered_) republish("our media no longer reaches the server", false);
-    return;
-  }
-  if (kind != "event") return;
-  RoomEvent event = ReadRoomEvent(JsonChild(JsonChild(message, "plugindata"), "data"));
-  addParticipants(event.publishers, true);
-  addParticipants(event.joining, false);
-  for (const std::string& id : event.gone) {
+  addParticipants(event.room.publishers, true);
+  addParticipants(event.room.joining, false);
+  for (const std::string& id : event.room.gone) {
     rtc::uid_t uid = UidForParticipantId(id);
     auto it = remotes_.find(uid);
     if (it == remotes_.end() || it->second.id != id) continue;
@@ -277,12 +235,10 @@ void Call::republish(const char* why, bool unpublishFirst) {
   endPublishing();
   publishAnswered_ = false;
   if (!unpublishFirst) return publish();
-  JsonPtr unpublish = NewJson();
-  json_object_set_string_member(unpublish.get(), "request", "unpublish");
   // "Not published" is as good an answer as "unpublished": either way the server holds none of our media.
-  roomMessage(publisherHandle_, std::move(unpublish), nullptr, true, [this](JsonObject* data, JsonObject*) {
-    if (data) publish();
-  });
+  videoRoom_->unpublish(publisherHandle_, liveness_.guard([this](const RoomAnswer& answer) {
+    if (answer.answered) publish();
+  }));
 }
 
 void Call::addParticipants(const Participants& participants, bool publishing) {
@@ -323,44 +279,35 @@ void Call::subscribe(rtc::uid_t uid) {
   Remote& remote = remotes_[uid];
   remote.handle = -1;  // attaching
   remote.subscription = ++subscriptions_;
-  session_->attach(liveness_.guard([this, uid, subscription = remote.subscription](JanusSession::Handle handle) {
+  videoRoom_->attach(liveness_.guard([this, uid, subscription = remote.subscription](VideoRoom::Handle handle) {
     Remote* current = currentSubscription(uid, subscription);
     if (!current) {
       // The user left (or left and came back) while the handle was being made: nobody will use it.
-      if (handle) session_->detach(handle);
+      if (handle) videoRoom_->detach(handle);
       return;
     }
     current->handle = handle;
     if (!handle) return;
-    session_->onHandleEvents(handle, [this, uid](JsonObject* message) { onSubscriberEvent(uid, message); });
-    JsonPtr join = NewJson();
-    json_object_set_string_member(join.get(), "request", "join");
-    json_object_set_string_member(join.get(), "ptype", "subscriber");
-    json_object_set_string_member(join.get(), "room", room_.room.c_str());
-    json_object_set_string_member(join.get(), "pin", room_.pin.c_str());
-    JsonArray* streams = json_array_new();
-    JsonObject* feed = json_object_new();
-    json_object_set_string_member(feed, "feed", current->id.c_str());
-    json_array_add_object_element(streams, feed);
-    json_object_set_array_member(join.get(), "streams", streams);
-    roomMessage(handle, std::move(join), nullptr, true, [this, uid, subscription](JsonObject* data, JsonObject* jsep) {
+    videoRoom_->onEvents(handle, [this, uid](const HandleEvent& event) { onSubscriberEvent(uid, event); });
+    auto answered = liveness_.guard([this, uid, subscription](const RoomAnswer& answer) {
       // A reply for a handle the user's leaving has detached: its offer is for no one.
       if (!currentSubscription(uid, subscription)) return;
-      if (!jsep || JsonInt(data, "error_code")) {
-        log_.write("user %u cannot be received: %s", uid, JsonString(data, "error").c_str());
+      if (!answer.sdp || answer.errorCode) {
+        log_.write("user %u cannot be received: %s", uid, answer.error.c_str());
         // Without a handle it is subscribed again when the room lists it next.
         endSubscription(*currentSubscription(uid, subscription));
         return;
       }
-      subscribed(uid, jsep);
+      subscribed(uid, *answer.sdp);
     });
+    videoRoom_->joinAsSubscriber(handle, room_.room, room_.pin, current->id, std::move(answered));
   }));
 }
 
-void Call::subscribed(rtc::uid_t uid, JsonObject* jsep) {
+void Call::subscribed(rtc::uid_t uid, const std::string& offer) {
   Remote& remote = remotes_[uid];
   remote.subscriber = std::make_unique<Subscriber>(loop_, log_, "user " + std::to_string(uid));
-  JanusSession::Handle handle = remote.handle;
+  VideoRoom::Handle handle = remote.handle;
   std::shared_ptr<Counters> counters = remote.counters;
   Subscriber::Handlers handlers;
   handlers.video = [this, uid, counters](media::IVideoFrameObserver::VideoFrame& frame) {
@@ -396,17 +343,15 @@ void Call::subscribed(rtc::uid_t uid, JsonObject* jsep) {
   handlers.candidate = trickleTo(handle);
   handlers.error = [this, uid](const std::string& why) { log_.write("receiving user %u: %s", uid, why.c_str()); };
   bool started = remote.subscriber->start(
-      JsonString(jsep, "sdp"), server_.iceAddress, host_.createSpeaker(), host_.playbackVolume(), host_.playbackMuted(),
+      offer, server_.iceAddress, host_.createSpeaker(), host_.playbackVolume(), host_.playbackMuted(),
       std::move(handlers), [this, uid, handle](const std::string& answer) {
         if (answer.empty() || !remotes_.count(uid)) return;
-        JsonPtr start = NewJson();
-        json_object_set_string_member(start.get(), "request", "start");
-        roomMessage(handle, std::move(start), Jsep("answer", answer), true, [this, uid](JsonObject* data, JsonObject*) {
-          if (JsonInt(data, "error_code")) return log_.write("user %u: %s", uid, JsonString(data, "error").c_str());
+        videoRoom_->start(handle, answer, liveness_.guard([this, uid](const RoomAnswer& started) {
+          if (started.errorCode) return log_.write("user %u: %s", uid, started.error.c_str());
           // A new subscription sends everything: video that was paused is paused again.
           auto it = remotes_.find(uid);
-          if (data && it != remotes_.end()) updateVideoSending(uid, it->second);
-        });
+          if (started.answered && it != remotes_.end()) updateVideoSending(uid, it->second);
+        }));
       });
   if (!started) {
     log_.write("user %u cannot be received: no pipeline", uid);
@@ -417,29 +362,24 @@ void Call::subscribed(rtc::uid_t uid, JsonObject* jsep) {
   remote.earlyCandidates.clear();
 }
 
-void Call::onSubscriberEvent(rtc::uid_t uid, JsonObject* message) {
+void Call::onSubscriberEvent(rtc::uid_t uid, const HandleEvent& event) {
   auto it = remotes_.find(uid);
   if (it == remotes_.end()) return;
   Remote& remote = it->second;
-  std::string kind = JsonString(message, "janus");
-  if (kind == "trickle") {
-    JsonObject* candidate = JsonChild(message, "candidate");
-    if (!candidate || JsonBool(candidate, "completed", false)) return;
-    auto mline = static_cast<unsigned>(JsonInt(candidate, "sdpMLineIndex"));
-    std::string text = JsonString(candidate, "candidate");
+  if (event.kind == HandleEvent::Kind::Candidate) {
     // The server may trickle before its offer has been answered.
     if (remote.subscriber)
-      remote.subscriber->peer().addRemoteCandidate(mline, text);
+      remote.subscriber->peer().addRemoteCandidate(event.mline, event.candidate);
     else
-      remote.earlyCandidates.emplace_back(mline, text);
+      remote.earlyCandidates.emplace_back(event.mline, event.candidate);
     return;
   }
-  if (kind == "hangup") log_.write("the server hung up user %u's connection", uid);
+  if (event.kind == HandleEvent::Kind::HangUp) log_.write("the server hung up user %u's connection", uid);
 }
 
 bool Call::stalled(const Remote& remote, std::int64_t now) const {
   // The server answered us when two of the user's states should have come: the way to us works.
-  bool serverAnswers = session_ && session_->lastHeardUs() > remote.heard.stateUs + 2 * kStateIntervalMs * 1000;
+  bool serverAnswers = videoRoom_ && videoRoom_->lastHeardUs() > remote.heard.stateUs + 2 * kStateIntervalMs * 1000;
   return state_ == State::Joined && ReceiveAnew(remote.heard, serverAnswers, now);
 }
 
@@ -469,7 +409,7 @@ void Call::reconcile(const Participants& present) {
 void Call::endSubscription(Remote& remote) {
   if (remote.subscriber) remote.subscriber->stop();
   remote.subscriber.reset();
-  if (remote.handle > 0) session_->detach(remote.handle);
+  if (remote.handle > 0) videoRoom_->detach(remote.handle);
   remote.handle = 0;
 }
 
@@ -497,17 +437,10 @@ void Call::updateVideoSending(rtc::uid_t uid, Remote& remote) {
   if (pause == remote.videoPaused || !remote.subscriber || remote.subscriber->videoMid().empty()) return;
   remote.videoPaused = pause;
   log_.write("user %u: video %s", uid, pause ? "paused at the server: no view shows it" : "resumed");
-  JsonPtr configure = NewJson();
-  json_object_set_string_member(configure.get(), "request", "configure");
-  JsonArray* streams = json_array_new();
-  JsonObject* stream = json_object_new();
-  json_object_set_string_member(stream, "mid", remote.subscriber->videoMid().c_str());
-  json_object_set_boolean_member(stream, "send", !pause);
-  json_array_add_object_element(streams, stream);
-  json_object_set_array_member(configure.get(), "streams", streams);
-  roomMessage(remote.handle, std::move(configure), nullptr, true, [this, uid](JsonObject* data, JsonObject*) {
-    if (JsonInt(data, "error_code")) log_.write("user %u: %s", uid, JsonString(data, "error").c_str());
-  });
+  videoRoom_->configure(remote.handle, remote.subscriber->videoMid(), !pause,
+                        liveness_.guard([this, uid](const RoomAnswer& answer) {
+                          if (answer.errorCode) log_.write("user %u: %s", uid, answer.error.c_str());
+                        }));
 }
 
 void Call::onText(rtc::uid_t uid, const std::string& text) {
@@ -645,8 +578,8 @@ void Call::connectionLost() {
 }
 
 void Call::resume(bool wasJoined) {
-  auto answered = liveness_.guard([this, wasJoined](JanusSession::Outcome outcome) {
-    if (outcome == JanusSession::Outcome::Unreachable) {
+  auto answered = liveness_.guard([this, wasJoined](SessionOutcome outcome) {
+    if (outcome == SessionOutcome::Unreachable) {
       retryTimer_ = loop_.after(kRetryMs, [this, wasJoined] {
         retryTimer_ = 0;
         resume(wasJoined);
@@ -654,7 +587,7 @@ void Call::resume(bool wasJoined) {
       return;
     }
     state_ = State::Reconnecting;
-    if (outcome == JanusSession::Outcome::Refused) {
+    if (outcome == SessionOutcome::Refused) {
       log_.write("the server no longer holds our session: joining anew");
       return retryLater();
     }
@@ -664,7 +597,7 @@ void Call::resume(bool wasJoined) {
     log_.write("ended the session of the unfinished join: joining anew");
     retryLater();
   });
-  session_->resume(std::move(answered), liveness_.guard([this] { connectionLost(); }));
+  videoRoom_->resume(std::move(answered), liveness_.guard([this] { connectionLost(); }));
 }
 
 void Call::resumed() {
@@ -676,14 +609,11 @@ void Call::resumed() {
   // Texts wait no longer for the users we kept: their media never stopped.
   for (const auto& [uid, remote] : remotes_) texts_.userBack(uid);
   if (!publishAnswered_) republish("our offer was on its way when the connection dropped", true);
-  JsonPtr list = NewJson();
-  json_object_set_string_member(list.get(), "request", "listparticipants");
-  json_object_set_string_member(list.get(), "room", room_.room.c_str());
-  roomMessage(publisherHandle_, std::move(list), nullptr, false, [this](JsonObject* data, JsonObject*) {
-    if (JsonString(data, "videoroom") != "participants")
-      return log_.write("the room's participants cannot be listed: %s", JsonString(data, "error").c_str());
-    reconcile(ReadParticipants(JsonList(data, "participants")));
-  });
+  videoRoom_->listParticipants(publisherHandle_, room_.room, liveness_.guard([this](const RoomAnswer& answer) {
+    if (answer.videoroom != "participants")
+      return log_.write("the room's participants cannot be listed: %s", answer.error.c_str());
+    reconcile(answer.participants);
+  }));
 }
 
 void Call::retryLater() {
@@ -715,7 +645,7 @@ void Call::closeAll() {
   remotes_.clear();
   endPublishing();
   publisherHandle_ = 0;
-  session_.reset();
+  videoRoom_.reset();
 }
 
 void Call::endPublishing() {

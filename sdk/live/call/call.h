@@ -22,10 +22,9 @@
 #include "live/call/incoming_texts.h"
 #include "live/call/peer_state.h"
 #include "live/call/remote_silence.h"
-#include "live/call/room_events.h"
 #include "live/call/text_queue.h"
 #include "live/loop/liveness.h"
-#include "live/signalling/janus_session.h"
+#include "live/signalling/video_room.h"
 #include "live/webrtc/publisher.h"
 #include "live/webrtc/subscriber.h"
 #include "quelvo/rtc_engine.h"
@@ -115,10 +114,10 @@ class Call {
     std::atomic<bool> decoded{false}, shown{false};
   };
   struct Remote {
-    std::string id;                   // the server's participant id
-    bool engine = true;               // it sends states and awaits being ready for texts (a browser does neither)
-    JanusSession::Handle handle = 0;  // of the subscription; -1 while it is being made
-    std::uint64_t subscription = 0;   // which subscribe() made it: replies to an earlier one are stale
+    std::string id;                  // the server's participant id
+    bool engine = true;              // it sends states and awaits being ready for texts (a browser does neither)
+    VideoRoom::Handle handle = 0;    // of the subscription; -1 while it is being made
+    std::uint64_t subscription = 0;  // which subscribe() made it: replies to an earlier one are stale
     std::unique_ptr<Subscriber> subscriber;
     std::vector<std::pair<unsigned, std::string>> earlyCandidates;  // before the answer exists
     std::shared_ptr<Counters> counters = std::make_shared<Counters>();
@@ -140,12 +139,12 @@ class Call {
   void connected();
   void createRoom();
   void joinRoom();
-  void joined(JsonObject* data);
+  void joined(const RoomAnswer& answer);
   void fail(int code, const std::string& why);
   void publish();
   // Our media reaches the server no more (or may not): published again on the same handle.
   void republish(const char* why, bool unpublishFirst);
-  void onPublisherEvent(JsonObject* message);
+  void onPublisherEvent(const HandleEvent& event);
   // Users in the room (publishing: with media to receive).
   void addParticipants(const Participants& participants, bool publishing);
   void addParticipant(const Participant& participant, bool publishing);
@@ -157,8 +156,8 @@ class Call {
   // The user's record while the subscription is still the current one; nullptr once it left or
   // subscribed again.
   Remote* currentSubscription(rtc::uid_t uid, std::uint64_t subscription);
-  void subscribed(rtc::uid_t uid, JsonObject* jsep);
-  void onSubscriberEvent(rtc::uid_t uid, JsonObject* message);
+  void subscribed(rtc::uid_t uid, const std::string& offer);
+  void onSubscriberEvent(rtc::uid_t uid, const HandleEvent& event);
   // Stops receiving the user and detaches its handle; the record stays.
   void endSubscription(Remote& remote);
   void removeRemote(rtc::uid_t uid, int reason);
@@ -185,9 +184,7 @@ class Call {
   void closeAll();
   // No frame is pushed into the publisher any more, and it stops.
   void endPublishing();
-  WebRtcPeer::CandidateHandler trickleTo(JanusSession::Handle handle);
-  void roomMessage(JanusSession::Handle handle, JsonPtr body, JsonPtr jsep, bool waitForEvent,
-                   std::function<void(JsonObject* data, JsonObject* jsep)> done);
+  WebRtcPeer::CandidateHandler trickleTo(VideoRoom::Handle handle);
 
   ControlLoop& loop_;
   sdk::EngineLog& log_;
@@ -200,8 +197,8 @@ class Call {
   rtc::uid_t uid_ = 0;
   bool pickedUid_ = false;  // uid_ was chosen here: another may be tried when it is taken
   std::int64_t joinStartedUs_ = 0;
-  std::unique_ptr<JanusSession> session_;
-  JanusSession::Handle publisherHandle_ = 0;
+  std::unique_ptr<VideoRoom> videoRoom_;
+  VideoRoom::Handle publisherHandle_ = 0;
   std::unique_ptr<Publisher> publisher_;
   bool publishAnswered_ = false;  // the server answered our offer: what it holds of our media is known
   std::mutex sendingMutex_;       // the capture thread pushes into publisher_ under it

@@ -15,6 +15,7 @@
 #include "live/loop/control_loop.h"
 #include "live/loop/liveness.h"
 #include "live/signalling/json_message.h"
+#include "live/signalling/session_settings.h"
 
 // libsoup stays out of this header: its GIO headers clash with Qt's keywords in the program's files.
 typedef struct _SoupSession SoupSession;
@@ -23,16 +24,6 @@ typedef struct _GCancellable GCancellable;
 typedef struct _GAsyncResult GAsyncResult;
 
 namespace quelvo::live {
-
-// Where the signalling goes and what the connection must prove.
-struct SignallingSettings {
-  std::string url;  // ws://host:port or wss://host:port
-  // A plain ws:// connection to another machine carries the room's pin in the clear: refused unless
-  // the user has accepted that.
-  bool unencryptedAccepted = false;
-  // A PEM file of the certificate authorities that vouch for a wss:// server; empty: the system's.
-  std::string certificateAuthorities;
-};
 
 class JanusSession {
  public:
@@ -43,8 +34,7 @@ class JanusSession {
   // A message the server sent on its own for a handle ("event", "trickle", "webrtcup", "hangup", ...).
   using HandleEvents = std::function<void(JsonObject* message)>;
 
-  // How opening or resuming ended: Unreachable when no server answered, Refused when it said no.
-  enum class Outcome { Ready, Unreachable, Refused };
+  using Outcome = SessionOutcome;
 
   JanusSession(ControlLoop& loop, sdk::EngineLog& log);
   // Ends the session at the server when the connection is up (its handles leave their rooms at once,

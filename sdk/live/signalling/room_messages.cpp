@@ -1,20 +1,11 @@
-#include "live/call/room_events.h"
+#include "live/signalling/room_messages.h"
 
 #include <glib.h>
 
 #include <cstdlib>
 
-#include "live/signalling/json_message.h"
-
 namespace quelvo::live {
 namespace {
-
-void Add(Participants& to, JsonObject* participant) {
-  std::string id = JsonString(participant, "id");
-  if (id.empty()) return;
-  to.push_back({id, UidForParticipantId(id), JsonString(participant, "display") == kEngineDisplay,
-                JsonBool(participant, "publisher", false)});
-}
 
 bool IsPlainDecimalUid(const std::string& id) {
   return !id.empty() && id.size() <= 10 && id.find_first_not_of("0123456789") == std::string::npos && id[0] != '0' &&
@@ -36,26 +27,6 @@ rtc::uid_t UidForParticipantId(const std::string& id) {
   rtc::uid_t uid = static_cast<rtc::uid_t>(digest[0]) << 24 | static_cast<rtc::uid_t>(digest[1]) << 16 |
                    static_cast<rtc::uid_t>(digest[2]) << 8 | digest[3];
   return uid | 0x80000000u;
-}
-
-Participants ReadParticipants(JsonArray* list) {
-  Participants participants;
-  for (guint i = 0; list && i < json_array_get_length(list); ++i) {
-    JsonNode* node = json_array_get_element(list, i);
-    if (JSON_NODE_HOLDS_OBJECT(node)) Add(participants, json_node_get_object(node));
-  }
-  return participants;
-}
-
-RoomEvent ReadRoomEvent(JsonObject* data) {
-  RoomEvent event;
-  event.publishers = ReadParticipants(JsonList(data, "publishers"));
-  if (JsonObject* joining = JsonChild(data, "joining")) Add(event.joining, joining);
-  for (const char* gone : {"unpublished", "leaving", "kicked"}) {
-    std::string id = JsonString(data, gone);
-    if (!id.empty()) event.gone.push_back(id);
-  }
-  return event;
 }
 
 }  // namespace quelvo::live
