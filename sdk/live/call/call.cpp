@@ -36,12 +36,6 @@ rtc::uid_t RandomUid() {
 
 }  // namespace
 
-// Why the server says a user is gone: its states had stopped (its network died) or not (it left).
-int Call::OfflineReason(const Remote& remote) {
-  bool silent = remote.heard.stateUs && sdk::SteadyMicroseconds() - remote.heard.stateUs > kSilenceUs;
-  return silent ? rtc::USER_OFFLINE_DROPPED : rtc::USER_OFFLINE_QUIT;
-}
-
 Call::Call(ControlLoop& loop, sdk::EngineLog& log, CallHost& host, CallMedia& media, ServerSettings server)
     : loop_(loop), log_(log), host_(host), media_(media), server_(std::move(server)) {}
 
@@ -142,15 +136,11 @@ void Call::joined(const RoomAnswer& answer) {
     // Measured just before they are told: with the two on timers of their own, the queue a state
     // told was up to a second old.
     std::int64_t now = sdk::SteadyMicroseconds();
-    for (auto& [uid, remote] : remotes_) {
-      if (!remote.subscriber) continue;
-      remote.subscriber->retune();
-      if (remote.subscriber->mediaCame()) remote.heard.mediaUs = now;
-    }
+    for (auto& [uid, remote] : remotes_) remote.retune(now);
     sendState();
     flushTexts();
     for (auto& [uid, remote] : remotes_)
-      if (stalled(remote, now)) resubscribe(uid, remote);
+      if (stalled(remote, now)) resubscribe(remote);
     return true;
   });
   lastStatsUs_ = sdk::SteadyMicroseconds();
@@ -225,8 +215,8 @@ void Call::onPublisherEvent(const HandleEvent& event) {
   for (const std::string& id : event.room.gone) {
     rtc::uid_t uid = UidForParticipantId(id);
     auto it = remotes_.find(uid);
-    if (it == remotes_.end() || it->second.id != id) continue;
-    removeRemote(uid, OfflineReason(it->second));
+    if (it == remotes_.end() || it->second.id() != id) continue;
+    removeRemote(uid, it->second.offlineReason(sdk::SteadyMicroseconds()));
   }
 }
 
@@ -253,40 +243,37 @@ void Call::addParticipant(const Participant& participant, bool publishing) {
     return;
   }
   auto it = remotes_.find(uid);
-  if (it != remotes_.end() && it->second.id != participant.id)
+  if (it != remotes_.end() && it->second.id() != participant.id)
     return log_.write("ignored participant \"%s\": its id stands for the uid of \"%s\"", participant.id.c_str(),
-                      it->second.id.c_str());
+                      it->second.id().c_str());
   if (it == remotes_.end()) {
     // The room holds no more: a server that names more users is not believed.
     if (remotes_.size() >= kPublishersPerRoom - 1)
       return log_.write("ignored user %u: the room is full (%zu users)", uid, kPublishersPerRoom);
-    Remote& remote = remotes_[uid];
-    remote.id = participant.id;
-    remote.engine = participant.engine;
+    it = remotes_.try_emplace(uid, loop_, log_, participant).first;
     texts_.userBack(uid);
     int elapsed = elapsedMs();
     notify([&](auto& h) { h.onUserJoined(uid, elapsed); });
   }
-  if (publishing && !remotes_[uid].handle) subscribe(uid);
+  if (publishing && !it->second.handle()) subscribe(uid);
 }
 
-Call::Remote* Call::currentSubscription(rtc::uid_t uid, std::uint64_t subscription) {
+RemoteUser* Call::currentSubscription(rtc::uid_t uid, std::uint64_t subscription) {
   auto it = remotes_.find(uid);
-  return it != remotes_.end() && it->second.subscription == subscription ? &it->second : nullptr;
+  return it != remotes_.end() && it->second.isSubscription(subscription) ? &it->second : nullptr;
 }
 
 void Call::subscribe(rtc::uid_t uid) {
-  Remote& remote = remotes_[uid];
-  remote.handle = -1;  // attaching
-  remote.subscription = ++subscriptions_;
-  videoRoom_->attach(liveness_.guard([this, uid, subscription = remote.subscription](VideoRoom::Handle handle) {
-    Remote* current = currentSubscription(uid, subscription);
+  std::uint64_t subscription = ++subscriptions_;
+  remotes_.at(uid).beginSubscription(subscription);
+  videoRoom_->attach(liveness_.guard([this, uid, subscription](VideoRoom::Handle handle) {
+    RemoteUser* current = currentSubscription(uid, subscription);
     if (!current) {
       // The user left (or left and came back) while the handle was being made: nobody will use it.
       if (handle) videoRoom_->detach(handle);
       return;
     }
-    current->handle = handle;
+    current->setHandle(handle);
     if (!handle) return;
     videoRoom_->onEvents(handle, [this, uid](const HandleEvent& event) { onSubscriberEvent(uid, event); });
     auto answered = liveness_.guard([this, uid, subscription](const RoomAnswer& answer) {
@@ -295,20 +282,20 @@ void Call::subscribe(rtc::uid_t uid) {
       if (!answer.sdp || answer.errorCode) {
         log_.write("user %u cannot be received: %s", uid, answer.error.c_str());
         // Without a handle it is subscribed again when the room lists it next.
-        endSubscription(*currentSubscription(uid, subscription));
+        currentSubscription(uid, subscription)->endSubscription(*videoRoom_);
         return;
       }
       subscribed(uid, *answer.sdp);
     });
-    videoRoom_->joinAsSubscriber(handle, room_.room, room_.pin, current->id, std::move(answered));
+    videoRoom_->joinAsSubscriber(handle, room_.room, room_.pin, current->id(), std::move(answered));
   }));
 }
 
 void Call::subscribed(rtc::uid_t uid, const std::string& offer) {
-  Remote& remote = remotes_[uid];
-  remote.subscriber = std::make_unique<Subscriber>(loop_, log_, "user " + std::to_string(uid));
-  VideoRoom::Handle handle = remote.handle;
-  std::shared_ptr<Counters> counters = remote.counters;
+  RemoteUser& remote = remotes_.at(uid);
+  Subscriber& subscriber = remote.newSubscriber();
+  VideoRoom::Handle handle = remote.handle();
+  std::shared_ptr<RemoteUser::Counters> counters = remote.counters();
   Subscriber::Handlers handlers;
   handlers.video = [this, uid, counters](media::IVideoFrameObserver::VideoFrame& frame) {
     ++counters->frames;
@@ -324,14 +311,9 @@ void Call::subscribed(rtc::uid_t uid, const std::string& offer) {
         int elapsed = elapsedMs();
         if (firstDecoded) notify([&](auto& h) { h.onFirstRemoteVideoDecoded(uid, width, height, elapsed); });
         if (firstShown) notify([&](auto& h) { h.onFirstRemoteVideoFrame(uid, width, height, elapsed); });
-        if (firstDecoded)
-          // Guarded: the channel may be gone with its records.
-          loop_.after(kUnshownGraceMs, liveness_.guard([this, uid, counters] {
-            auto it = remotes_.find(uid);
-            if (it == remotes_.end() || it->second.counters != counters) return;
-            it->second.mayPause = true;
-            updateVideoSending(uid, it->second);
-          }));
+        auto it = remotes_.find(uid);
+        if (firstDecoded && it->second.counters() == counters)
+          it->second.allowPauseAfter(kUnshownGraceMs, [this, &remote = it->second] { updateVideoSending(remote); });
       }));
   };
   handlers.audio = [this, uid, counters](media::IAudioFrameObserver::AudioFrame& frame) {
@@ -342,81 +324,60 @@ void Call::subscribed(rtc::uid_t uid, const std::string& offer) {
   handlers.channel.binary = [this, uid](const std::string&, const std::string& bytes) { onState(uid, bytes); };
   handlers.candidate = trickleTo(handle);
   handlers.error = [this, uid](const std::string& why) { log_.write("receiving user %u: %s", uid, why.c_str()); };
-  bool started = remote.subscriber->start(
-      offer, server_.iceAddress, host_.createSpeaker(), host_.playbackVolume(), host_.playbackMuted(),
-      std::move(handlers), [this, uid, handle](const std::string& answer) {
-        if (answer.empty() || !remotes_.count(uid)) return;
-        videoRoom_->start(handle, answer, liveness_.guard([this, uid](const RoomAnswer& started) {
-          if (started.errorCode) return log_.write("user %u: %s", uid, started.error.c_str());
-          // A new subscription sends everything: video that was paused is paused again.
-          auto it = remotes_.find(uid);
-          if (started.answered && it != remotes_.end()) updateVideoSending(uid, it->second);
-        }));
-      });
+  bool started =
+      subscriber.start(offer, server_.iceAddress, host_.createSpeaker(), host_.playbackVolume(), host_.playbackMuted(),
+                       std::move(handlers), [this, uid, handle](const std::string& answer) {
+                         if (answer.empty() || !remotes_.count(uid)) return;
+                         videoRoom_->start(handle, answer, liveness_.guard([this, uid](const RoomAnswer& started) {
+                           if (started.errorCode) return log_.write("user %u: %s", uid, started.error.c_str());
+                           // A new subscription sends everything: video that was paused is paused again.
+                           auto it = remotes_.find(uid);
+                           if (started.answered && it != remotes_.end()) updateVideoSending(it->second);
+                         }));
+                       });
   if (!started) {
     log_.write("user %u cannot be received: no pipeline", uid);
     return;
   }
-  for (auto& [mline, candidate] : remote.earlyCandidates)
-    remote.subscriber->peer().addRemoteCandidate(mline, candidate);
-  remote.earlyCandidates.clear();
+  remote.takeEarlyCandidates();
 }
 
 void Call::onSubscriberEvent(rtc::uid_t uid, const HandleEvent& event) {
   auto it = remotes_.find(uid);
   if (it == remotes_.end()) return;
-  Remote& remote = it->second;
-  if (event.kind == HandleEvent::Kind::Candidate) {
-    // The server may trickle before its offer has been answered.
-    if (remote.subscriber)
-      remote.subscriber->peer().addRemoteCandidate(event.mline, event.candidate);
-    else
-      remote.earlyCandidates.emplace_back(event.mline, event.candidate);
-    return;
-  }
+  if (event.kind == HandleEvent::Kind::Candidate) return it->second.addCandidate(event.mline, event.candidate);
   if (event.kind == HandleEvent::Kind::HangUp) log_.write("the server hung up user %u's connection", uid);
 }
 
-bool Call::stalled(const Remote& remote, std::int64_t now) const {
+bool Call::stalled(const RemoteUser& remote, std::int64_t now) const {
   // The server answered us when two of the user's states should have come: the way to us works.
-  bool serverAnswers = videoRoom_ && videoRoom_->lastHeardUs() > remote.heard.stateUs + 2 * kStateIntervalMs * 1000;
-  return state_ == State::Joined && ReceiveAnew(remote.heard, serverAnswers, now);
+  bool serverAnswers = videoRoom_ && videoRoom_->lastHeardUs() > remote.heard().stateUs + 2 * kStateIntervalMs * 1000;
+  return state_ == State::Joined && ReceiveAnew(remote.heard(), serverAnswers, now);
 }
 
-void Call::resubscribe(rtc::uid_t uid, Remote& remote) {
-  log_.write("user %u went silent while the server answers us: receiving it anew", uid);
-  endSubscription(remote);
-  remote.earlyCandidates.clear();
-  remote.videoPaused = false;
-  // Its silence was most likely a dead link both ways: it is subscribing to us anew too, and our texts
-  // wait until its state says that its new subscription carries them.
-  remote.readyForUs = false;
-  remote.heard.receivedAnewUs = sdk::SteadyMicroseconds();
-  subscribe(uid);
+void Call::resubscribe(RemoteUser& remote) {
+  log_.write("user %u went silent while the server answers us: receiving it anew", remote.uid());
+  remote.endSubscription(*videoRoom_);
+  // Its silence was most likely a dead link both ways: it is subscribing to us anew too.
+  remote.receivedAnew(sdk::SteadyMicroseconds());
+  subscribe(remote.uid());
 }
 
 void Call::reconcile(const Participants& present) {
   for (const Participant& participant : present) addParticipant(participant, participant.publishing);
   std::vector<rtc::uid_t> gone;
   for (const auto& entry : remotes_) {
-    const std::string& id = entry.second.id;
+    const std::string& id = entry.second.id();
     if (std::none_of(present.begin(), present.end(), [&](const Participant& p) { return p.id == id; }))
       gone.push_back(entry.first);
   }
-  for (rtc::uid_t uid : gone) removeRemote(uid, OfflineReason(remotes_.at(uid)));
-}
-
-void Call::endSubscription(Remote& remote) {
-  if (remote.subscriber) remote.subscriber->stop();
-  remote.subscriber.reset();
-  if (remote.handle > 0) videoRoom_->detach(remote.handle);
-  remote.handle = 0;
+  for (rtc::uid_t uid : gone) removeRemote(uid, remotes_.at(uid).offlineReason(sdk::SteadyMicroseconds()));
 }
 
 void Call::removeRemote(rtc::uid_t uid, int reason) {
   auto it = remotes_.find(uid);
   if (it == remotes_.end()) return;
-  endSubscription(it->second);
+  it->second.endSubscription(*videoRoom_);
   remotes_.erase(it);
   // The user's pipelines freed their memory in the heaps of the streaming threads that made it, in
   // pieces that stay resident: given back to the system once those threads are gone, or a long call
@@ -429,23 +390,16 @@ void Call::removeRemote(rtc::uid_t uid, int reason) {
 
 void Call::remoteViewsChanged() {
   loop_.assertOnLoopThread();
-  for (auto& [uid, remote] : remotes_) updateVideoSending(uid, remote);
+  for (auto& [uid, remote] : remotes_) updateVideoSending(remote);
 }
 
-void Call::updateVideoSending(rtc::uid_t uid, Remote& remote) {
-  bool pause = remote.mayPause && !host_.remoteViewSet(uid);
-  if (pause == remote.videoPaused || !remote.subscriber || remote.subscriber->videoMid().empty()) return;
-  remote.videoPaused = pause;
-  log_.write("user %u: video %s", uid, pause ? "paused at the server: no view shows it" : "resumed");
-  videoRoom_->configure(remote.handle, remote.subscriber->videoMid(), !pause,
-                        liveness_.guard([this, uid](const RoomAnswer& answer) {
-                          if (answer.errorCode) log_.write("user %u: %s", uid, answer.error.c_str());
-                        }));
+void Call::updateVideoSending(RemoteUser& remote) {
+  remote.updateVideoSending(*videoRoom_, host_.remoteViewSet(remote.uid()));
 }
 
 void Call::onText(rtc::uid_t uid, const std::string& text) {
   auto it = remotes_.find(uid);
-  if (it == remotes_.end() || !it->second.texts.take(text.size(), sdk::SteadyMicroseconds())) return;
+  if (it == remotes_.end() || !it->second.texts().take(text.size(), sdk::SteadyMicroseconds())) return;
   notify([&](auto& h) { h.onStreamMessage(uid, kTextStream, text.data(), text.size()); });
 }
 
@@ -453,16 +407,10 @@ void Call::onState(rtc::uid_t uid, const std::string& bytes) {
   auto it = remotes_.find(uid);
   std::optional<PeerState> state = ReadPeerState(bytes);
   if (it == remotes_.end() || !state) return;
-  Remote& remote = it->second;
-  remote.heard.stateUs = sdk::SteadyMicroseconds();
-  if (state->audioMuted != remote.audioMuted) {
-    remote.audioMuted = state->audioMuted;
-    notify([&](auto& h) { h.onUserMuteAudio(uid, state->audioMuted); });
-  }
-  if (state->videoMuted != remote.videoMuted) {
-    remote.videoMuted = state->videoMuted;
-    notify([&](auto& h) { h.onUserMuteVideo(uid, state->videoMuted); });
-  }
+  RemoteUser& remote = it->second;
+  remote.stateCame(sdk::SteadyMicroseconds());
+  if (remote.setAudioMuted(state->audioMuted)) notify([&](auto& h) { h.onUserMuteAudio(uid, state->audioMuted); });
+  if (remote.setVideoMuted(state->videoMuted)) notify([&](auto& h) { h.onUserMuteVideo(uid, state->videoMuted); });
   auto us = std::find_if(state->receiving.begin(), state->receiving.end(),
                          [this](const Receipt& receipt) { return receipt.uid == uid_; });
   bool ready = us != state->receiving.end();
@@ -476,23 +424,16 @@ void Call::onState(rtc::uid_t uid, const std::string& bytes) {
     publisher_->reportReceiver(told);
   }
   // A user that subscribed to us anew stops listing us until its new subscription carries our data.
-  bool becameReady = ready && !remote.readyForUs;
-  remote.readyForUs = ready;
-  if (becameReady) flushTexts();
+  if (remote.setReadyForUs(ready)) flushTexts();
 }
 
 void Call::sendState() {
   if (!publisher_) return;
   PeerState state{audioMuted_, !videoSent_, {}};
-  // Only data that has arrived proves the server relays a user's data to us: its channel being open
-  // does not (the server may not count the subscription ready yet).
   for (auto& [uid, remote] : remotes_) {
-    if (remote.heard.stateUs <= remote.heard.receivedAnewUs) continue;
-    JitterTuner::ResentStreams video =
-        remote.subscriber ? remote.subscriber->resentStreams() : JitterTuner::ResentStreams{};
-    CountsSince since = TakeCountsSince(video.counts, remote.videoToldUntil);
-    if (since.troubled) publisher_->reportDownlinkTrouble();
-    state.receiving.push_back({uid, since.lostShare, video.queueMs, video.jitterRiseMs});
+    bool troubled = false;
+    if (std::optional<Receipt> receipt = remote.receipt(troubled)) state.receiving.push_back(*receipt);
+    if (troubled) publisher_->reportDownlinkTrouble();
   }
   publisher_->peer().sendBinary(WritePeerState(state));
 }
@@ -509,7 +450,7 @@ TextQueue::Users Call::textUsers() const {
   TextQueue::Users users;
   // Texts go to other participants at once: delivery to them is not confirmed.
   for (const auto& [uid, remote] : remotes_)
-    if (remote.engine) users[uid] = remote.readyForUs;
+    if (remote.engine()) users[uid] = remote.readyForUs();
   return users;
 }
 
@@ -536,20 +477,13 @@ void Call::reportStats() {
   double seconds = std::max(0.001, static_cast<double>(now - lastStatsUs_) / 1e6);
   lastStatsUs_ = now;
   for (auto& [uid, remote] : remotes_) {
-    IncomingTexts::Dropped dropped = remote.texts.takeDropped();
+    IncomingTexts::Dropped dropped = remote.texts().takeDropped();
     if (dropped.tooLong || dropped.tooMany)
       log_.write("user %u: dropped %d texts over %zu bytes and %d over %zu a second", uid, dropped.tooLong,
                  rtc::MAX_STREAM_MESSAGE_LENGTH, dropped.tooMany, IncomingTexts::kPerSecond);
-    if (!remote.subscriber) continue;
-    Counters& counters = *remote.counters;
-    rtc::RemoteVideoStats stats{uid,
-                                0,
-                                counters.width.load(),
-                                counters.height.load(),
-                                static_cast<int>(remote.subscriber->takeReceivedVideoBytes() * 8 / 1000 / seconds),
-                                static_cast<int>(counters.frames.exchange(0) / seconds + 0.5)};
-    int audioQuality =
-        counters.audioFrames.exchange(0) > 0 || remote.audioMuted ? rtc::QUALITY_GOOD : rtc::QUALITY_DOWN;
+    rtc::RemoteVideoStats stats{};
+    int audioQuality = rtc::QUALITY_GOOD;
+    if (!remote.takeStats(seconds, stats, audioQuality)) continue;
     notify([&](auto& h) {
       h.onRemoteVideoStats(stats);
       h.onAudioQuality(stats.uid, audioQuality, 0, 0);
@@ -640,8 +574,6 @@ void Call::closeAll() {
     if (*timer) loop_.cancel(*timer);
     *timer = 0;
   }
-  for (auto& [uid, remote] : remotes_)
-    if (remote.subscriber) remote.subscriber->stop();
   remotes_.clear();
   endPublishing();
   publisherHandle_ = 0;
@@ -692,14 +624,15 @@ void Call::useMicrophone(GstElement* microphone) {
 void Call::speakerChanged() {
   loop_.assertOnLoopThread();
   for (auto& [uid, remote] : remotes_)
-    if (remote.subscriber) remote.subscriber->setSpeaker(host_.createSpeaker());
+    if (Subscriber* subscriber = remote.subscriber()) subscriber->setSpeaker(host_.createSpeaker());
   if (publisher_) publisher_->setSpeakerMonitor(host_.createSpeakerMonitor());
 }
 
 void Call::updatePlayback() {
   loop_.assertOnLoopThread();
   for (auto& [uid, remote] : remotes_)
-    if (remote.subscriber) remote.subscriber->setPlayback(host_.playbackVolume(), host_.playbackMuted());
+    if (Subscriber* subscriber = remote.subscriber())
+      subscriber->setPlayback(host_.playbackVolume(), host_.playbackMuted());
 }
 
 }  // namespace quelvo::live

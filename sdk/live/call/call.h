@@ -21,7 +21,7 @@
 #include "live/call/channel_room.h"
 #include "live/call/incoming_texts.h"
 #include "live/call/peer_state.h"
-#include "live/call/remote_silence.h"
+#include "live/call/remote_user.h"
 #include "live/call/text_queue.h"
 #include "live/loop/liveness.h"
 #include "live/signalling/video_room.h"
@@ -108,28 +108,6 @@ class Call {
   // Resuming: the connection dropped and the held session is being claimed back, with the media kept;
   // Reconnecting: joining anew.
   enum class State { Idle, Joining, Joined, Resuming, Reconnecting };
-  // Counted on streaming threads, read by the statistics timer.
-  struct Counters {
-    std::atomic<int> frames{0}, audioFrames{0}, width{0}, height{0};
-    std::atomic<bool> decoded{false}, shown{false};
-  };
-  struct Remote {
-    std::string id;                  // the server's participant id
-    bool engine = true;              // it sends states and awaits being ready for texts (a browser does neither)
-    VideoRoom::Handle handle = 0;    // of the subscription; -1 while it is being made
-    std::uint64_t subscription = 0;  // which subscribe() made it: replies to an earlier one are stale
-    std::unique_ptr<Subscriber> subscriber;
-    std::vector<std::pair<unsigned, std::string>> earlyCandidates;  // before the answer exists
-    std::shared_ptr<Counters> counters = std::make_shared<Counters>();
-    bool audioMuted = false, videoMuted = false;
-    bool readyForUs = false;  // its state says it receives our data
-    bool mayPause = false;    // its video was decoded a while ago: a program that shows it has had time
-    bool videoPaused = false;
-    IncomingTexts texts;
-    RemoteHeard heard;
-    JitterCounts videoToldUntil;  // its video's counts when our last state told its loss
-  };
-
   template <typename F>
   void notify(F&& f) {
     if (auto* handler = host_.handler()) f(*handler);
@@ -150,21 +128,18 @@ class Call {
   void addParticipant(const Participant& participant, bool publishing);
   void subscribe(rtc::uid_t uid);
   // The user's states stopped while the server still answers us: its subscription has failed.
-  bool stalled(const Remote& remote, std::int64_t now) const;
-  static int OfflineReason(const Remote& remote);
-  void resubscribe(rtc::uid_t uid, Remote& remote);
+  bool stalled(const RemoteUser& remote, std::int64_t now) const;
+  void resubscribe(RemoteUser& remote);
   // The user's record while the subscription is still the current one; nullptr once it left or
   // subscribed again.
-  Remote* currentSubscription(rtc::uid_t uid, std::uint64_t subscription);
+  RemoteUser* currentSubscription(rtc::uid_t uid, std::uint64_t subscription);
   void subscribed(rtc::uid_t uid, const std::string& offer);
   void onSubscriberEvent(rtc::uid_t uid, const HandleEvent& event);
-  // Stops receiving the user and detaches its handle; the record stays.
-  void endSubscription(Remote& remote);
   void removeRemote(rtc::uid_t uid, int reason);
   // The room's participants as the server lists them: who came and went while its events were lost.
   void reconcile(const Participants& present);
   // Pauses or resumes the user's video at the server as its view says.
-  void updateVideoSending(rtc::uid_t uid, Remote& remote);
+  void updateVideoSending(RemoteUser& remote);
   void onText(rtc::uid_t uid, const std::string& text);
   void onState(rtc::uid_t uid, const std::string& bytes);
   void sendState();
@@ -203,7 +178,7 @@ class Call {
   bool publishAnswered_ = false;  // the server answered our offer: what it holds of our media is known
   std::mutex sendingMutex_;       // the capture thread pushes into publisher_ under it
   Publisher* sending_ = nullptr;
-  std::map<rtc::uid_t, Remote> remotes_;
+  std::map<rtc::uid_t, RemoteUser> remotes_;
   std::uint64_t subscriptions_ = 0;
   TextQueue texts_;
   bool audioMuted_ = false, videoSent_ = true;
