@@ -307,13 +307,14 @@ void Call::subscribed(rtc::uid_t uid, const std::string& offer) {
     bool firstShown = shown && !counters->shown.exchange(true);
     if (firstDecoded || firstShown)
       loop_.post(liveness_.guard([this, uid, counters, width, height, firstDecoded, firstShown] {
-        if (!remotes_.count(uid)) return;
+        auto it = remotes_.find(uid);
+        if (it == remotes_.end()) return;
+        // Before the handler hears of it: a handler that leaves the call takes the record with it.
+        if (firstDecoded && it->second.counters() == counters)
+          it->second.allowPauseAfter(kUnshownGraceMs, [this, &remote = it->second] { updateVideoSending(remote); });
         int elapsed = elapsedMs();
         if (firstDecoded) notify([&](auto& h) { h.onFirstRemoteVideoDecoded(uid, width, height, elapsed); });
         if (firstShown) notify([&](auto& h) { h.onFirstRemoteVideoFrame(uid, width, height, elapsed); });
-        auto it = remotes_.find(uid);
-        if (firstDecoded && it->second.counters() == counters)
-          it->second.allowPauseAfter(kUnshownGraceMs, [this, &remote = it->second] { updateVideoSending(remote); });
       }));
   };
   handlers.audio = [this, uid, counters](media::IAudioFrameObserver::AudioFrame& frame) {
