@@ -405,7 +405,8 @@ TEST(EchoReferenceTest, ACancellerCancelsEchoOnlyWhileItsReferenceRuns) {
   gst_init(nullptr, nullptr);
   live::ControlLoop loop;
   quelvo::sdk::EngineLog log;
-  live::EchoReference reference(log);
+  std::atomic<int> lost{0};
+  live::EchoReference reference(log, [&] { ++lost; });
   auto cancels = [&] {
     GstElement* canceller = reference.createCanceller();
     gboolean on = TRUE;
@@ -413,15 +414,13 @@ TEST(EchoReferenceTest, ACancellerCancelsEchoOnlyWhileItsReferenceRuns) {
     gst_object_unref(gst_object_ref_sink(canceller));
     return on == TRUE;
   };
-  std::atomic<int> lost{0};
-  auto onLost = [&] { ++lost; };
-  loop.runAndWait([&] { reference.follow(nullptr, loop.context(), onLost); });
+  loop.runAndWait([&] { reference.follow(nullptr, loop.context()); });
   EXPECT_FALSE(cancels()) << "nothing hears the speaker";
 
   GstElement* monitor = gst_element_factory_make("audiotestsrc", nullptr);
   g_object_set(monitor, "is-live", TRUE, nullptr);
   gst_object_ref(monitor);
-  loop.runAndWait([&] { reference.follow(monitor, loop.context(), onLost); });
+  loop.runAndWait([&] { reference.follow(monitor, loop.context()); });
   EXPECT_TRUE(cancels()) << "the reference runs";
 
   // The device behind the monitor fails mid-call.

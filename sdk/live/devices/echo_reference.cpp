@@ -21,7 +21,8 @@ GstElement* CreateSpeakerMonitor(GstElement* speaker) {
   return monitor;
 }
 
-EchoReference::EchoReference(sdk::EngineLog& log) : log_(log) {
+EchoReference::EchoReference(sdk::EngineLog& log, std::function<void()> onLost)
+    : log_(log), onLost_(std::move(onLost)) {
   static std::atomic<unsigned> count{0};
   name_ = "echo-reference-" + std::to_string(++count);
   probe_ = gst_element_factory_make("webrtcechoprobe", name_.c_str());
@@ -33,9 +34,8 @@ EchoReference::~EchoReference() {
   if (probe_) gst_object_unref(probe_);
 }
 
-void EchoReference::follow(GstElement* monitor, GMainContext* control, std::function<void()> onLost) {
+void EchoReference::follow(GstElement* monitor, GMainContext* control) {
   stop();
-  onLost_ = std::move(onLost);
   if (!monitor) return;
   if (!probe_) {
     gst_object_unref(gst_object_ref_sink(monitor));

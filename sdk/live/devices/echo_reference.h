@@ -25,16 +25,15 @@ GstElement* CreateSpeakerMonitor(GstElement* speaker);
 
 class EchoReference {
  public:
-  explicit EchoReference(sdk::EngineLog& log);
+  // onLost is called on the control thread when a running reference fails and stops.
+  EchoReference(sdk::EngineLog& log, std::function<void()> onLost);
   ~EchoReference();
   EchoReference(const EchoReference&) = delete;
   EchoReference& operator=(const EchoReference&) = delete;
 
-  // The name the canceller's probe property gives; unique in the process.
-  const std::string& probeName() const { return name_; }
   // Hears monitor (taken over) from now on; null stops the reference. A reference that fails later
-  // is logged and stopped, and onLost is called on control's thread: the call goes on with the echo.
-  void follow(GstElement* monitor, GMainContext* control, std::function<void()> onLost = {});
+  // is logged and stopped, and onLost is told: the call goes on with the echo.
+  void follow(GstElement* monitor, GMainContext* control);
   void stop();
   // Whether the reference runs, so that a canceller made now has something to cancel.
   bool hearing() const { return pipeline_.running(); }
@@ -44,8 +43,8 @@ class EchoReference {
 
  private:
   sdk::EngineLog& log_;
-  std::string name_;
   std::function<void()> onLost_;
+  std::string name_;   // of the probe, unique in the process: the canceller finds the probe by it
   GstElement* probe_;  // outlives the pipelines it moves through: the canceller holds it from its start
   WatchedPipeline pipeline_;
 };

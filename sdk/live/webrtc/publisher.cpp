@@ -29,7 +29,7 @@ bool Publisher::start(const Settings& settings, AudioTap recorded, WebRtcPeer::D
                       WebRtcPeer::CandidateHandler onCandidate, WebRtcPeer::SdpHandler offer,
                       WebRtcPeer::ErrorHandler onError) {
   stop();
-  echo_.follow(settings.speakerMonitor, loop_.context(), [this] { renewCanceller(); });
+  echo_.follow(settings.speakerMonitor, loop_.context());
   // Low-delay VP8 for a live call: real-time deadline, constant bit rate, resilient to lost packets,
   // key frames at most three times the size of an average frame (a larger one is a burst that a slow
   // link drops), and a rate buffer of a second at most, so that a cut of the target holds within a
@@ -295,7 +295,7 @@ void Publisher::setSpeakerMonitor(GstElement* monitor) {
     return;
   }
   bool cancelling = echo_.hearing();
-  echo_.follow(monitor, loop_.context(), [this] { renewCanceller(); });
+  echo_.follow(monitor, loop_.context());
   if (echo_.hearing() != cancelling) renewCanceller();
 }
 

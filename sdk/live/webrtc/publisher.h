@@ -32,7 +32,7 @@ class Publisher {
   };
 
   Publisher(ControlLoop& loop, sdk::EngineLog& log)
-      : loop_(loop), log_(log), peer_(loop, log, "publisher"), echo_(log) {}
+      : loop_(loop), log_(log), peer_(loop, log, "publisher"), echo_(log, [this] { renewCanceller(); }) {}
   ~Publisher() { stop(); }
   Publisher(const Publisher&) = delete;
   Publisher& operator=(const Publisher&) = delete;
