@@ -287,7 +287,7 @@ int LiveEngine::leaveChannel() {
 
 int LiveEngine::createDataStream(int* streamId, bool, bool) {
   if (!streamId) return rtc::ERR_INVALID_ARGUMENT;
-  *streamId = Call::kTextStream;
+  *streamId = kTextStream;
   return rtc::ERR_OK;
 }
 

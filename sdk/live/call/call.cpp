@@ -1,10 +1,6 @@
 #include "live/call/call.h"
 
-#include <malloc.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 #include <optional>
 #include <random>
 
@@ -13,16 +9,8 @@
 namespace quelvo::live {
 namespace {
 
-constexpr std::size_t kPublishersPerRoom = 16;
-constexpr unsigned kStateIntervalMs = 1000;
 constexpr unsigned kStatsIntervalMs = 2000;
 constexpr unsigned kRetryMs = 1000;
-// How long after a user's first decoded picture its video is paused when no view shows it: the program
-// lists a user on that picture and sets up its view then.
-constexpr unsigned kUnshownGraceMs = 2000;
-
-// Long enough for a departed user's streaming threads to have ended.
-constexpr unsigned kReturnMemoryAfterMs = 1000;
 
 // Janus VideoRoom error codes.
 constexpr std::int64_t kNoSuchRoom = 426;
@@ -42,12 +30,8 @@ Call::Call(ControlLoop& loop, sdk::EngineLog& log, CallHost& host, CallMedia& me
 Call::~Call() { closeAll(); }
 
 WebRtcPeer::CandidateHandler Call::trickleTo(VideoRoom::Handle handle) {
-  return liveness_.guard([this, handle](const std::string& candidate, unsigned mline) {
-    if (candidate.empty())
-      videoRoom_->trickleCompleted(handle);
-    else
-      videoRoom_->trickle(handle, candidate, mline);
-  });
+  return liveness_.guard(
+      [this, handle](const std::string& candidate, unsigned mline) { videoRoom_->trickle(handle, candidate, mline); });
 }
 
 int Call::elapsedMs() const { return static_cast<int>((sdk::SteadyMicroseconds() - joinStartedUs_) / 1000); }
@@ -129,18 +113,18 @@ void Call::joined(const RoomAnswer& answer) {
       h.onJoinChannelSuccess(channel_.c_str(), uid_, elapsed);
   });
   if (state_ != State::Joined) return;  // the handler left at once
+  makeRoster();
   publish();
-  addParticipants(answer.attendees, false);
-  addParticipants(answer.publishers, true);
+  roster_->add(answer.attendees, false);
+  roster_->add(answer.publishers, true);
   stateTimer_ = loop_.every(kStateIntervalMs, [this] {
     // Measured just before they are told: with the two on timers of their own, the queue a state
     // told was up to a second old.
     std::int64_t now = sdk::SteadyMicroseconds();
-    for (auto& [uid, remote] : remotes_) remote.retune(now);
+    roster_->retune(now);
     sendState();
     flushTexts();
-    for (auto& [uid, remote] : remotes_)
-      if (stalled(remote, now)) resubscribe(remote);
+    if (state_ == State::Joined) roster_->receiveStalledAnew(now);
     return true;
   });
   lastStatsUs_ = sdk::SteadyMicroseconds();
@@ -210,14 +194,10 @@ void Call::onPublisherEvent(const HandleEvent& event) {
     case HandleEvent::Kind::Room: break;
     case HandleEvent::Kind::Other: return;
   }
-  addParticipants(event.room.publishers, true);
-  addParticipants(event.room.joining, false);
-  for (const std::string& id : event.room.gone) {
-    rtc::uid_t uid = UidForParticipantId(id);
-    auto it = remotes_.find(uid);
-    if (it == remotes_.end() || it->second.id() != id) continue;
-    removeRemote(uid, it->second.offlineReason(sdk::SteadyMicroseconds()));
-  }
+  if (!roster_) return;  // not in the room yet
+  roster_->add(event.room.publishers, true);
+  roster_->add(event.room.joining, false);
+  roster_->gone(event.room.gone);
 }
 
 void Call::republish(const char* why, bool unpublishFirst) {
@@ -231,190 +211,25 @@ void Call::republish(const char* why, bool unpublishFirst) {
   }));
 }
 
-void Call::addParticipants(const Participants& participants, bool publishing) {
-  for (const Participant& participant : participants) addParticipant(participant, publishing);
-}
-
-void Call::addParticipant(const Participant& participant, bool publishing) {
-  rtc::uid_t uid = participant.uid;
-  if (uid == uid_) {
-    if (participant.id != std::to_string(uid_))
-      log_.write("ignored participant \"%s\": its id stands for our own uid", participant.id.c_str());
-    return;
-  }
-  auto it = remotes_.find(uid);
-  if (it != remotes_.end() && it->second.id() != participant.id)
-    return log_.write("ignored participant \"%s\": its id stands for the uid of \"%s\"", participant.id.c_str(),
-                      it->second.id().c_str());
-  if (it == remotes_.end()) {
-    // The room holds no more: a server that names more users is not believed.
-    if (remotes_.size() >= kPublishersPerRoom - 1)
-      return log_.write("ignored user %u: the room is full (%zu users)", uid, kPublishersPerRoom);
-    it = remotes_.try_emplace(uid, loop_, log_, participant).first;
-    texts_.userBack(uid);
-    int elapsed = elapsedMs();
-    notify([&](auto& h) { h.onUserJoined(uid, elapsed); });
-  }
-  if (publishing && !it->second.handle()) subscribe(uid);
-}
-
-RemoteUser* Call::currentSubscription(rtc::uid_t uid, std::uint64_t subscription) {
-  auto it = remotes_.find(uid);
-  return it != remotes_.end() && it->second.isSubscription(subscription) ? &it->second : nullptr;
-}
-
-void Call::subscribe(rtc::uid_t uid) {
-  std::uint64_t subscription = ++subscriptions_;
-  remotes_.at(uid).beginSubscription(subscription);
-  videoRoom_->attach(liveness_.guard([this, uid, subscription](VideoRoom::Handle handle) {
-    RemoteUser* current = currentSubscription(uid, subscription);
-    if (!current) {
-      // The user left (or left and came back) while the handle was being made: nobody will use it.
-      if (handle) videoRoom_->detach(handle);
-      return;
-    }
-    current->setHandle(handle);
-    if (!handle) return;
-    videoRoom_->onEvents(handle, [this, uid](const HandleEvent& event) { onSubscriberEvent(uid, event); });
-    auto answered = liveness_.guard([this, uid, subscription](const RoomAnswer& answer) {
-      // A reply for a handle the user's leaving has detached: its offer is for no one.
-      if (!currentSubscription(uid, subscription)) return;
-      if (!answer.sdp || answer.errorCode) {
-        log_.write("user %u cannot be received: %s", uid, answer.error.c_str());
-        // Without a handle it is subscribed again when the room lists it next.
-        currentSubscription(uid, subscription)->endSubscription(*videoRoom_);
-        return;
-      }
-      subscribed(uid, *answer.sdp);
-    });
-    videoRoom_->joinAsSubscriber(handle, room_.room, room_.pin, current->id(), std::move(answered));
-  }));
-}
-
-void Call::subscribed(rtc::uid_t uid, const std::string& offer) {
-  RemoteUser& remote = remotes_.at(uid);
-  Subscriber& subscriber = remote.newSubscriber();
-  VideoRoom::Handle handle = remote.handle();
-  std::shared_ptr<RemoteUser::Counters> counters = remote.counters();
-  Subscriber::Handlers handlers;
-  handlers.video = [this, uid, counters](media::IVideoFrameObserver::VideoFrame& frame) {
-    ++counters->frames;
-    counters->width = frame.width;
-    counters->height = frame.height;
-    bool shown = media_.remoteFrame(uid, frame);
-    int width = frame.width, height = frame.height;
-    bool firstDecoded = !counters->decoded.exchange(true);
-    bool firstShown = shown && !counters->shown.exchange(true);
-    if (firstDecoded || firstShown)
-      loop_.post(liveness_.guard([this, uid, counters, width, height, firstDecoded, firstShown] {
-        auto it = remotes_.find(uid);
-        if (it == remotes_.end()) return;
-        // Before the handler hears of it: a handler that leaves the call takes the record with it.
-        if (firstDecoded && it->second.counters() == counters)
-          it->second.allowPauseAfter(kUnshownGraceMs, [this, &remote = it->second] { updateVideoSending(remote); });
-        int elapsed = elapsedMs();
-        if (firstDecoded) notify([&](auto& h) { h.onFirstRemoteVideoDecoded(uid, width, height, elapsed); });
-        if (firstShown) notify([&](auto& h) { h.onFirstRemoteVideoFrame(uid, width, height, elapsed); });
-      }));
-  };
-  handlers.audio = [this, uid, counters](media::IAudioFrameObserver::AudioFrame& frame) {
-    ++counters->audioFrames;
-    media_.playedAudio(uid, frame);
-  };
-  handlers.channel.text = [this, uid](const std::string&, const std::string& text) { onText(uid, text); };
-  handlers.channel.binary = [this, uid](const std::string&, const std::string& bytes) { onState(uid, bytes); };
-  handlers.candidate = trickleTo(handle);
-  handlers.error = [this, uid](const std::string& why) { log_.write("receiving user %u: %s", uid, why.c_str()); };
-  bool started =
-      subscriber.start(offer, server_.iceAddress, host_.createSpeaker(), host_.playbackVolume(), host_.playbackMuted(),
-                       std::move(handlers), [this, uid, handle](const std::string& answer) {
-                         if (answer.empty() || !remotes_.count(uid)) return;
-                         videoRoom_->start(handle, answer, liveness_.guard([this, uid](const RoomAnswer& started) {
-                           if (started.errorCode) return log_.write("user %u: %s", uid, started.error.c_str());
-                           // A new subscription sends everything: video that was paused is paused again.
-                           auto it = remotes_.find(uid);
-                           if (started.answered && it != remotes_.end()) updateVideoSending(it->second);
-                         }));
-                       });
-  if (!started) {
-    log_.write("user %u cannot be received: no pipeline", uid);
-    return;
-  }
-  remote.takeEarlyCandidates();
-}
-
-void Call::onSubscriberEvent(rtc::uid_t uid, const HandleEvent& event) {
-  auto it = remotes_.find(uid);
-  if (it == remotes_.end()) return;
-  if (event.kind == HandleEvent::Kind::Candidate) return it->second.addCandidate(event.mline, event.candidate);
-  if (event.kind == HandleEvent::Kind::HangUp) log_.write("the server hung up user %u's connection", uid);
-}
-
-bool Call::stalled(const RemoteUser& remote, std::int64_t now) const {
-  // The server answered us when two of the user's states should have come: the way to us works.
-  bool serverAnswers = videoRoom_ && videoRoom_->lastHeardUs() > remote.heard().stateUs + 2 * kStateIntervalMs * 1000;
-  return state_ == State::Joined && ReceiveAnew(remote.heard(), serverAnswers, now);
-}
-
-void Call::resubscribe(RemoteUser& remote) {
-  log_.write("user %u went silent while the server answers us: receiving it anew", remote.uid());
-  remote.endSubscription(*videoRoom_);
-  // Its silence was most likely a dead link both ways: it is subscribing to us anew too.
-  remote.receivedAnew(sdk::SteadyMicroseconds());
-  subscribe(remote.uid());
-}
-
-void Call::reconcile(const Participants& present) {
-  for (const Participant& participant : present) addParticipant(participant, participant.publishing);
-  std::vector<rtc::uid_t> gone;
-  for (const auto& entry : remotes_) {
-    const std::string& id = entry.second.id();
-    if (std::none_of(present.begin(), present.end(), [&](const Participant& p) { return p.id == id; }))
-      gone.push_back(entry.first);
-  }
-  for (rtc::uid_t uid : gone) removeRemote(uid, remotes_.at(uid).offlineReason(sdk::SteadyMicroseconds()));
-}
-
-void Call::removeRemote(rtc::uid_t uid, int reason) {
-  auto it = remotes_.find(uid);
-  if (it == remotes_.end()) return;
-  it->second.endSubscription(*videoRoom_);
-  remotes_.erase(it);
-  // The user's pipelines freed their memory in the heaps of the streaming threads that made it, in
-  // pieces that stay resident: given back to the system once those threads are gone, or a long call
-  // with many comers and goers only grows.
-  loop_.after(kReturnMemoryAfterMs, [] { malloc_trim(0); });
-  log_.write("user %u left (%s)", uid, reason == rtc::USER_OFFLINE_QUIT ? "quit" : "dropped");
-  notify([&](auto& h) { h.onUserOffline(uid, reason); });
-  flushTexts();
+void Call::makeRoster() {
+  Roster::Events events;
+  events.came = [this](rtc::uid_t uid) { texts_.userBack(uid); };
+  events.left = [this] { flushTexts(); };
+  events.state = [this](RemoteUser& remote, const PeerState& state) { stateCame(remote, state); };
+  events.elapsedMs = [this] { return elapsedMs(); };
+  roster_ = std::make_unique<Roster>(loop_, log_, host_, media_, *videoRoom_, room_, server_.iceAddress, uid_,
+                                     std::move(events));
 }
 
 void Call::remoteViewsChanged() {
   loop_.assertOnLoopThread();
-  for (auto& [uid, remote] : remotes_) updateVideoSending(remote);
+  if (roster_) roster_->viewsChanged();
 }
 
-void Call::updateVideoSending(RemoteUser& remote) {
-  remote.updateVideoSending(*videoRoom_, host_.remoteViewSet(remote.uid()));
-}
-
-void Call::onText(rtc::uid_t uid, const std::string& text) {
-  auto it = remotes_.find(uid);
-  if (it == remotes_.end() || !it->second.texts().take(text.size(), sdk::SteadyMicroseconds())) return;
-  notify([&](auto& h) { h.onStreamMessage(uid, kTextStream, text.data(), text.size()); });
-}
-
-void Call::onState(rtc::uid_t uid, const std::string& bytes) {
-  auto it = remotes_.find(uid);
-  std::optional<PeerState> state = ReadPeerState(bytes);
-  if (it == remotes_.end() || !state) return;
-  RemoteUser& remote = it->second;
-  remote.stateCame(sdk::SteadyMicroseconds());
-  if (remote.setAudioMuted(state->audioMuted)) notify([&](auto& h) { h.onUserMuteAudio(uid, state->audioMuted); });
-  if (remote.setVideoMuted(state->videoMuted)) notify([&](auto& h) { h.onUserMuteVideo(uid, state->videoMuted); });
-  auto us = std::find_if(state->receiving.begin(), state->receiving.end(),
+void Call::stateCame(RemoteUser& remote, const PeerState& state) {
+  auto us = std::find_if(state.receiving.begin(), state.receiving.end(),
                          [this](const Receipt& receipt) { return receipt.uid == uid_; });
-  bool ready = us != state->receiving.end();
+  bool ready = us != state.receiving.end();
   // What it tells of our video (its loss, its queue on the way, its jitter's rise) steers how fast we
   // send: slower when its link is full, no faster while the link nears full.
   if (ready && publisher_) {
@@ -431,7 +246,7 @@ void Call::onState(rtc::uid_t uid, const std::string& bytes) {
 void Call::sendState() {
   if (!publisher_) return;
   PeerState state{audioMuted_, !videoSent_, {}};
-  for (auto& [uid, remote] : remotes_) {
+  for (auto& [uid, remote] : roster_->users()) {
     bool troubled = false;
     if (std::optional<Receipt> receipt = remote.receipt(troubled)) state.receiving.push_back(*receipt);
     if (troubled) publisher_->reportDownlinkTrouble();
@@ -449,8 +264,9 @@ int Call::sendText(const std::string& text) {
 
 TextQueue::Users Call::textUsers() const {
   TextQueue::Users users;
+  if (!roster_) return users;
   // Texts go to other participants at once: delivery to them is not confirmed.
-  for (const auto& [uid, remote] : remotes_)
+  for (const auto& [uid, remote] : roster_->users())
     if (remote.engine()) users[uid] = remote.readyForUs();
   return users;
 }
@@ -475,21 +291,8 @@ void Call::deliver(const TextQueue::Delivery& delivery) {
 
 void Call::reportStats() {
   std::int64_t now = sdk::SteadyMicroseconds();
-  double seconds = std::max(0.001, static_cast<double>(now - lastStatsUs_) / 1e6);
+  roster_->reportStats(std::max(0.001, static_cast<double>(now - lastStatsUs_) / 1e6));
   lastStatsUs_ = now;
-  for (auto& [uid, remote] : remotes_) {
-    IncomingTexts::Dropped dropped = remote.texts().takeDropped();
-    if (dropped.tooLong || dropped.tooMany)
-      log_.write("user %u: dropped %d texts over %zu bytes and %d over %zu a second", uid, dropped.tooLong,
-                 rtc::MAX_STREAM_MESSAGE_LENGTH, dropped.tooMany, IncomingTexts::kPerSecond);
-    rtc::RemoteVideoStats stats{};
-    int audioQuality = rtc::QUALITY_GOOD;
-    if (!remote.takeStats(seconds, stats, audioQuality)) continue;
-    notify([&](auto& h) {
-      h.onRemoteVideoStats(stats);
-      h.onAudioQuality(stats.uid, audioQuality, 0, 0);
-    });
-  }
 }
 
 bool Call::sentVideoStats(rtc::LocalVideoStats& stats) {
@@ -505,7 +308,8 @@ void Call::connectionLost() {
   log_.write("connection to the channel server lost; trying to come back");
   // Texts written meanwhile are for the users of the call: they are awaited when the call is back.
   texts_.await(textUsers());
-  bool wasJoined = state_ == State::Joined || state_ == State::Resuming;
+  // Only a joined connection has a roster: a join that was under way starts anew.
+  bool wasJoined = roster_ != nullptr;
   state_ = State::Resuming;
   joinStartedUs_ = sdk::SteadyMicroseconds();
   resume(wasJoined);
@@ -542,12 +346,12 @@ void Call::resumed() {
   notify([&](auto& h) { h.onRejoinChannelSuccess(channel_.c_str(), uid_, elapsed); });
   if (state_ != State::Joined) return;  // the handler left at once
   // Texts wait no longer for the users we kept: their media never stopped.
-  for (const auto& [uid, remote] : remotes_) texts_.userBack(uid);
+  for (const auto& [uid, remote] : roster_->users()) texts_.userBack(uid);
   if (!publishAnswered_) republish("our offer was on its way when the connection dropped", true);
   videoRoom_->listParticipants(publisherHandle_, room_.room, liveness_.guard([this](const RoomAnswer& answer) {
     if (answer.videoroom != "participants")
       return log_.write("the room's participants cannot be listed: %s", answer.error.c_str());
-    reconcile(answer.participants);
+    roster_->reconcile(answer.participants);
   }));
 }
 
@@ -575,7 +379,7 @@ void Call::closeAll() {
     if (*timer) loop_.cancel(*timer);
     *timer = 0;
   }
-  remotes_.clear();
+  roster_.reset();
   endPublishing();
   publisherHandle_ = 0;
   videoRoom_.reset();
@@ -624,16 +428,13 @@ void Call::useMicrophone(GstElement* microphone) {
 
 void Call::speakerChanged() {
   loop_.assertOnLoopThread();
-  for (auto& [uid, remote] : remotes_)
-    if (Subscriber* subscriber = remote.subscriber()) subscriber->setSpeaker(host_.createSpeaker());
+  if (roster_) roster_->speakerChanged();
   if (publisher_) publisher_->setSpeakerMonitor(host_.createSpeakerMonitor());
 }
 
 void Call::updatePlayback() {
   loop_.assertOnLoopThread();
-  for (auto& [uid, remote] : remotes_)
-    if (Subscriber* subscriber = remote.subscriber())
-      subscriber->setPlayback(host_.playbackVolume(), host_.playbackMuted());
+  if (roster_) roster_->updatePlayback();
 }
 
 }  // namespace quelvo::live

@@ -1,6 +1,7 @@
 // A call in one channel, on the channel server (Janus VideoRoom): joining (and rejoining after the
-// connection comes back), publishing the local media, one subscription per other user, the data stream,
-// the users' states, statistics. Runs on the control thread (debug builds assert it); frames come on streaming threads.
+// connection comes back), publishing the local media, the state message and the chat texts it sends,
+// and the roster of the other users (roster.h), which receives them. Runs on the control thread (debug
+// builds assert it); frames come on streaming threads.
 //
 // Between engines, each user's data channel carries chat texts as text messages and the user's state
 // as binary messages (about once a second): its mutes and the users whose data it is ready to receive.
@@ -18,50 +19,17 @@
 #include <utility>
 #include <vector>
 
+#include "live/call/call_host.h"
 #include "live/call/channel_room.h"
-#include "live/call/incoming_texts.h"
 #include "live/call/peer_state.h"
-#include "live/call/remote_user.h"
+#include "live/call/roster.h"
 #include "live/call/text_queue.h"
 #include "live/loop/liveness.h"
 #include "live/signalling/video_room.h"
 #include "live/webrtc/publisher.h"
-#include "live/webrtc/subscriber.h"
 #include "quelvo/rtc_engine.h"
 
 namespace quelvo::live {
-
-// What a call asks of the engine, on the control thread.
-class CallHost {
- public:
-  virtual rtc::IRtcEngineEventHandler* handler() = 0;
-  // How to publish now (the microphone element is new and taken over).
-  virtual Publisher::Settings publisherSettings() = 0;
-  // A new element for the current playback device.
-  virtual GstElement* createSpeaker() = 0;
-  // A new source that hears what the current playback device plays (null when nothing can), for the
-  // echo canceller.
-  virtual GstElement* createSpeakerMonitor() = 0;
-  virtual int playbackVolume() = 0;
-  virtual bool playbackMuted() = 0;
-  // Whether a view is set up for the user's video.
-  virtual bool remoteViewSet(rtc::uid_t uid) = 0;
-
- protected:
-  ~CallHost() = default;
-};
-
-// What a call hands the engine on its streaming threads: the observers' look at the media.
-class CallMedia {
- public:
-  // Whether a view showed the frame.
-  virtual bool remoteFrame(rtc::uid_t uid, media::IVideoFrameObserver::VideoFrame& frame) = 0;
-  virtual void recordedAudio(media::IAudioFrameObserver::AudioFrame& frame) = 0;
-  virtual void playedAudio(rtc::uid_t uid, media::IAudioFrameObserver::AudioFrame& frame) = 0;
-
- protected:
-  ~CallMedia() = default;
-};
 
 struct ServerSettings {
   SignallingSettings signalling;
@@ -70,9 +38,6 @@ struct ServerSettings {
 
 class Call {
  public:
-  // The one data stream: every text goes on this side's data channel, under this stream id.
-  static constexpr int kTextStream = 1;
-
   Call(ControlLoop& loop, sdk::EngineLog& log, CallHost& host, CallMedia& media, ServerSettings server);
   ~Call();
   Call(const Call&) = delete;
@@ -123,25 +88,10 @@ class Call {
   // Our media reaches the server no more (or may not): published again on the same handle.
   void republish(const char* why, bool unpublishFirst);
   void onPublisherEvent(const HandleEvent& event);
-  // Users in the room (publishing: with media to receive).
-  void addParticipants(const Participants& participants, bool publishing);
-  void addParticipant(const Participant& participant, bool publishing);
-  void subscribe(rtc::uid_t uid);
-  // The user's states stopped while the server still answers us: its subscription has failed.
-  bool stalled(const RemoteUser& remote, std::int64_t now) const;
-  void resubscribe(RemoteUser& remote);
-  // The user's record while the subscription is still the current one; nullptr once it left or
-  // subscribed again.
-  RemoteUser* currentSubscription(rtc::uid_t uid, std::uint64_t subscription);
-  void subscribed(rtc::uid_t uid, const std::string& offer);
-  void onSubscriberEvent(rtc::uid_t uid, const HandleEvent& event);
-  void removeRemote(rtc::uid_t uid, int reason);
-  // The room's participants as the server lists them: who came and went while its events were lost.
-  void reconcile(const Participants& present);
-  // Pauses or resumes the user's video at the server as its view says.
-  void updateVideoSending(RemoteUser& remote);
-  void onText(rtc::uid_t uid, const std::string& text);
-  void onState(rtc::uid_t uid, const std::string& bytes);
+  // The roster that receives the users of this connection.
+  void makeRoster();
+  // What a user's state says of us.
+  void stateCame(RemoteUser& remote, const PeerState& state);
   void sendState();
   TextQueue::Users textUsers() const;
   void flushTexts();
@@ -178,8 +128,7 @@ class Call {
   bool publishAnswered_ = false;  // the server answered our offer: what it holds of our media is known
   std::mutex sendingMutex_;       // the capture thread pushes into publisher_ under it
   Publisher* sending_ = nullptr;
-  std::map<rtc::uid_t, RemoteUser> remotes_;
-  std::uint64_t subscriptions_ = 0;
+  std::unique_ptr<Roster> roster_;  // with the connection
   TextQueue texts_;
   bool audioMuted_ = false, videoSent_ = true;
   unsigned stateTimer_ = 0, statsTimer_ = 0, retryTimer_ = 0;

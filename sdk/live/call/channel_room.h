@@ -5,9 +5,13 @@
 // with the request that creates the room.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace quelvo::live {
+
+// How many users may publish in one room.
+constexpr std::size_t kPublishersPerRoom = 16;
 
 struct ChannelRoom {
   std::string room;  // the room's id on the server

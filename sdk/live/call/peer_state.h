@@ -14,6 +14,9 @@
 
 namespace quelvo::live {
 
+// How often a user sends its state.
+constexpr unsigned kStateIntervalMs = 1000;
+
 // What a user tells of one user whose data it receives. Each figure is told only with the ones before
 // it (a sender of an earlier revision tells fewer), and for every listed user or for none.
 struct Receipt {

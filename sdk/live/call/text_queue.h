@@ -16,6 +16,9 @@
 
 namespace quelvo::live {
 
+// The one data stream: every text goes on this side's data channel, under this stream id.
+constexpr int kTextStream = 1;
+
 class TextQueue {
  public:
   static constexpr std::int64_t kWaitUs = 5'000'000;

@@ -64,10 +64,11 @@ void VideoRoom::onEvents(Handle handle, Events events) {
 void VideoRoom::detach(Handle handle) { session_->detach(handle); }
 
 void VideoRoom::trickle(Handle handle, const std::string& candidate, unsigned mline) {
-  session_->trickle(handle, candidate, mline);
+  if (candidate.empty())
+    session_->trickleCompleted(handle);
+  else
+    session_->trickle(handle, candidate, mline);
 }
-
-void VideoRoom::trickleCompleted(Handle handle) { session_->trickleCompleted(handle); }
 
 void VideoRoom::create(Handle handle, const NewRoom& room, Answer done) {
   JsonPtr body = Request("create");

@@ -39,8 +39,8 @@ class VideoRoom {
   void attach(std::function<void(Handle handle)> done);
   void onEvents(Handle handle, Events events);
   void detach(Handle handle);
+  // This side's candidate for the handle's connection; an empty one: every candidate was sent.
   void trickle(Handle handle, const std::string& candidate, unsigned mline);
-  void trickleCompleted(Handle handle);
 
   // The requests. Each answer is the plugin's event that follows the acknowledgement, but for
   // create's and listParticipants', which the acknowledgement carries.
