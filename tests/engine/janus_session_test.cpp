@@ -80,11 +80,19 @@ TEST(JanusSessionTest, MalformedAndUnexpectedMessagesAreLoggedAndIgnored) {
   std::unique_ptr<live::JanusSession> session;
   std::atomic<bool> ready{false}, lost{false};
   std::atomic<std::int64_t> handle{0};
+  // Brackets nested 100,000 deep behind what a depth count that knows only JSON's own strings skips:
+  // the parser reads single-quoted strings and comments too, and recursion that deep ends the process.
+  std::string deep = std::string(100000, '[') + std::string(100000, ']') + "}";
   loop.runAndWait([&] {
     server = std::make_unique<ScriptedServer>(std::vector<std::string>{
         "not JSON at all", "[1, 2, 3]", "{}", R"({"janus": 5})", R"({"janus":"success","transaction":"12345"})",
         R"({"janus":"event","sender":999,"plugindata":{"data":{"videoroom":"event","publishers":"many"}}})",
-        R"({"janus":"trickle","sender":"not a number"})", std::string(70000, '{')});
+        R"({"janus":"trickle","sender":"not a number"})", std::string(70000, '{'),
+        R"({"janus":"success","x":'"',"y":)" + deep, R"({"janus":"success","x":/* " */"y":)" + deep,
+        R"({"janus":"success","x":1 // ")"
+        "\n"
+        R"("y":)" +
+            deep});
     session = std::make_unique<live::JanusSession>(loop, log);
     session->open(
         {server->url(), false, ""}, [&](bool ok, const std::string&) { ready = ok; }, [&] { lost = true; });

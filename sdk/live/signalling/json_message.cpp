@@ -1,12 +1,16 @@
 #include "live/signalling/json_message.h"
 
+#include <cstring>
+
 namespace quelvo::live {
 
 namespace {
 
-// Whether arrays and objects nest at most maxDepth deep, counted outside strings. json-glib parses
-// recursively: text nested deep enough ends the process before any answer comes.
-bool NestingWithin(const char* text, std::size_t length, int maxDepth) {
+// Whether the text is JSON as far as a parser could be misled: outside strings only what JSON writes
+// there, and arrays and objects nested at most maxDepth deep. json-glib parses recursively (text
+// nested deep enough ends the process before any answer comes), and it also reads single-quoted
+// strings and comments, which could hide brackets from the count.
+bool SafeToParse(const char* text, std::size_t length, int maxDepth) {
   int depth = 0;
   bool inString = false;
   for (std::size_t i = 0; i < length; ++i) {
@@ -22,6 +26,8 @@ bool NestingWithin(const char* text, std::size_t length, int maxDepth) {
       if (++depth > maxDepth) return false;
     } else if (c == ']' || c == '}') {
       --depth;
+    } else if (!std::strchr(" \t\r\n:,-+.0123456789eEtruefalsn", c) || c == '\0') {
+      return false;  // beyond numbers, the letters of true, false and null: JSON's only words
     }
   }
   return true;
@@ -30,7 +36,7 @@ bool NestingWithin(const char* text, std::size_t length, int maxDepth) {
 }  // namespace
 
 JsonPtr ParseJson(const char* text, std::size_t length) {
-  if (!NestingWithin(text, length, kMaxJsonDepth)) return nullptr;
+  if (!SafeToParse(text, length, kMaxJsonDepth)) return nullptr;
   JsonParser* parser = json_parser_new();
   JsonPtr object;
   if (json_parser_load_from_data(parser, text, static_cast<gssize>(length), nullptr)) {

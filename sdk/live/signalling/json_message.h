@@ -18,7 +18,8 @@ using JsonPtr = std::unique_ptr<JsonObject, JsonObjectFree>;
 inline JsonPtr NewJson() { return JsonPtr(json_object_new()); }
 // The deepest nesting of arrays and objects read; the protocol's messages stay far below it.
 constexpr int kMaxJsonDepth = 32;
-// nullptr when text is not a JSON object, or nests deeper than kMaxJsonDepth.
+// nullptr when text is not a JSON object, nests deeper than kMaxJsonDepth, or holds outside its
+// strings what JSON does not write there (other quotes, comments).
 JsonPtr ParseJson(const char* text, std::size_t length);
 std::string JsonText(JsonObject* object);
 
