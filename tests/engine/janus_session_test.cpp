@@ -285,9 +285,17 @@ TEST(JanusSessionTest, PlainConnectionsLeaveThisMachineOnlyWhenTheUserAcceptsIt)
   // Inside the test's private network namespace 10.201.0.1 is another address than loopback, and
   // nothing listens on port 9: a connection that is tried fails at once.
   const std::pair<live::SignallingSettings, const char*> cases[] = {
-      {{"ws://10.201.0.1:9/", false, ""}, "use wss://"},           {{"ws://10.201.0.1:9/", true, ""}, "cannot connect"},
-      {{"ws://127.0.0.1:9/", false, ""}, "cannot connect"},        {{"ws://localhost:9/", false, ""}, "cannot connect"},
-      {{"http://127.0.0.1:9/", false, ""}, "not a WebSocket URL"}, {{"no address", false, ""}, "not a WebSocket URL"},
+      {{"ws://10.201.0.1:9/", false, ""}, "use wss://"},
+      {{"ws://10.201.0.1:9/", true, ""}, "cannot connect"},
+      {{"ws://127.0.0.1:9/", false, ""}, "cannot connect"},
+      {{"ws://localhost:9/", false, ""}, "cannot connect"},
+      {{"http://127.0.0.1:9/", false, ""}, "not a WebSocket URL"},
+      {{"no address", false, ""}, "not a WebSocket URL"},
+      // Names that only look local may resolve anywhere.
+      {{"ws://127.example.invalid:9/", false, ""}, "use wss://"},
+      {{"ws://localhost.example.invalid:9/", false, ""}, "use wss://"},
+      {{"ws://127.0.0.2:9/", false, ""}, "cannot connect"},
+      {{"ws://[::1]:9/", false, ""}, "cannot connect"},
   };
   for (const auto& [settings, says] : cases)
     EXPECT_NE(Open(settings).find(says), std::string::npos)

@@ -22,6 +22,17 @@ constexpr unsigned kFirstAttemptMs = kReplyTimeoutMs;
 // larger one closes the connection (and the call tries to come back).
 constexpr guint64 kMaxMessageBytes = 1 << 20;
 
+// Only a loopback address written out, or the name every system keeps for it: any other name may
+// resolve anywhere, whatever it looks like.
+bool OnThisMachine(const std::string& host) {
+  if (host == "localhost") return true;
+  GInetAddress* address = g_inet_address_new_from_string(host.c_str());
+  if (!address) return false;
+  bool loopback = g_inet_address_get_is_loopback(address);
+  g_object_unref(address);
+  return loopback;
+}
+
 // Why the connection must not be made; empty when it may.
 std::string Refusal(const SignallingSettings& server) {
   GUri* uri = g_uri_parse(server.url.c_str(), G_URI_FLAGS_NONE, nullptr);
@@ -30,8 +41,7 @@ std::string Refusal(const SignallingSettings& server) {
   g_uri_unref(uri);
   if (scheme == "wss") return "";
   if (scheme != "ws") return "the server address " + server.url + " is not a WebSocket URL";
-  bool onThisMachine = host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
-  if (onThisMachine || server.unencryptedAccepted) return "";
+  if (OnThisMachine(host) || server.unencryptedAccepted) return "";
   return "the channel server " + server.url +
          " would be reached unencrypted, with the room's pin readable on the way: use wss://, or set "
          "QUELVO_SERVER_UNENCRYPTED=accept";
