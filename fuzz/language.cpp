@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const char* rest = reinterpret_cast<const char*>(data + 1);
   if (data[0] % 2 == 0) {
     QString name = LanguageModuleName(QByteArray(rest, static_cast<qsizetype>(size - 1)));
-    if (name.isEmpty() || name.size() > 259 || name.contains(u'\n')) __builtin_trap();
+    if (name.isEmpty() || name.size() > 259 || name.contains(u'\n') || name.contains(u'/')) __builtin_trap();
   } else {
     std::string key(rest, size - 1);
     const char16_t* text = GetLangString(key.c_str());

@@ -69,7 +69,9 @@ QString LanguageModuleName(const QByteArray& iniText) {
       inSection = line.compare(u"[language]", Qt::CaseInsensitive) == 0;
     } else if (inSection && line.section(u'=', 0, 0).trimmed().compare(u"current", Qt::CaseInsensitive) == 0) {
       QString value = line.section(u'=', 1).trimmed();
-      if (!value.isEmpty()) name = value.left(259);
+      // A name with a folder in it could load a module from anywhere: only the Language folder's own.
+      bool inFolder = !value.contains(u'/') && !value.contains(u'\\');
+      if (!value.isEmpty() && inFolder) name = value.left(259);
     }
   }
   return name;

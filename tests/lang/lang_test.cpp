@@ -45,6 +45,15 @@ TEST_F(LangTest, WithoutLanguageIniEnglishIsUsedThenTheIniSwitchesAtTheNextLooku
   EXPECT_EQ(GetLangModule(), english) << "loading the same file again gives the same module";
 }
 
+TEST_F(LangTest, AModuleIsLoadedOnlyFromTheLanguageFolder) {
+  // Each names the German module by a way through a folder: any such name could as well name a
+  // library anywhere.
+  for (const char* name : {"../Language/german.dll", "..\\Language\\german.dll", "./german.dll"}) {
+    WriteIni(QStringLiteral("[language]\ncurrent=%1\n").arg(QLatin1String(name)));
+    EXPECT_EQ(Text("IDS_DEVICE_CONFIRM"), u"Confirm"_qs) << name << ": English, the module when none is named";
+  }
+}
+
 TEST_F(LangTest, EveryModuleCarriesEveryKey) {
   const char* keys[] = {"IDS_DEVICE_BTNTEST", "IDS_DEVICE_BTNTESTOFF", "IDS_DEVICE_CANCEL",   "IDS_DEVICE_CONFIRM",
                         "IDS_DEVICE_AUDIOIN", "IDS_DEVICE_AUDIOOUT",   "IDS_DEVICE_CAMERA",   "IDS_DEVICE_VOLUME",
