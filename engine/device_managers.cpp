@@ -1,12 +1,8 @@
 #include "device_managers.h"
 
-#include <QDir>
-#include <QStandardPaths>
 #include <algorithm>
 
 #include "engine/engine_facade.h"
-#include "platform/paths.h"
-#include "platform/resource_ids.h"
 #include "platform/text.h"
 
 using quelvo::rtc::IAudioDeviceManager;
@@ -16,7 +12,6 @@ using quelvo::rtc::MAX_DEVICE_ID_LENGTH;
 namespace {
 
 constexpr std::size_t kMaxTextUnits = MAX_DEVICE_ID_LENGTH - 1;
-const char kTestSoundName[] = "test.wav";
 constexpr std::size_t kPathBytes = 4096;
 
 }  // namespace
@@ -137,20 +132,6 @@ void CQVSpeakerManager::Close() {
   CQVSoundDeviceManager::Close();
 }
 
-QString CQVSpeakerManager::WriteTestSound() {
-  const QString folders[] = {
-      platform::ReplaceFileName(platform::ExecutablePath(), QString()),
-      QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation),
-      QDir::tempPath(),
-  };
-  for (const QString& folder : folders) {
-    if (folder.isEmpty()) continue;
-    QString path = QDir(folder).filePath(QString::fromLatin1(kTestSoundName));
-    if (CQVEngineObject::ExtractWaveResource(res::IDR_TEST_SOUND, path)) return path;
-  }
-  return QString();
-}
-
 bool CQVSpeakerManager::TestPlaybackDevice(bool enable) {
   if (enable == testing_) return true;
   if (!enable) {
@@ -159,7 +140,7 @@ bool CQVSpeakerManager::TestPlaybackDevice(bool enable) {
     return true;
   }
   if (!manager_) return false;
-  QString path = WriteTestSound();
+  QString path = sound_.Write();
   char bytes[kPathBytes] = {};
   if (path.isEmpty() || !platform::ToUtf8(path, bytes, sizeof bytes)) return false;
   soundPath_ = path;

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include "engine/test_sound_file.h"
 #include "platform/win_types.h"
 #include "quelvo/devices.h"
 #include "quelvo/rtc_engine.h"
@@ -98,9 +99,7 @@ class CQVSpeakerManager : public CQVSoundDeviceManager {
   QString TestSoundPath() const { return soundPath_; }
 
  private:
-  // Beside the executable when that folder takes it, else in the user's runtime or temporary folder.
-  static QString WriteTestSound();
-
+  TestSoundFile sound_;
   QString soundPath_;
 };
 
