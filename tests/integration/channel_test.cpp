@@ -69,8 +69,8 @@ struct Observers : media::IAudioFrameObserver, media::IVideoFrameObserver {
   std::atomic<unsigned> lastRenderedUid{0};
 };
 
-// A client of the channel server that is no engine (as a browser would be): it joins a room as a
-// publisher with the id and pin it is given, and sends no media.
+// A client of the channel server that is no engine (as a browser would be), or passes for one by its
+// display: it joins a room as a publisher with the id and pin it is given, and sends no media.
 class RoomClient {
  public:
   explicit RoomClient(const std::string& url) : url_(url) {}
@@ -78,22 +78,24 @@ class RoomClient {
     loop_.runAndWait([&] { session_.reset(); });
   }
   // The join's error code (0: joined), or -1 when no answer came.
-  std::int64_t join(const std::string& roomId, const std::string& pin, const std::string& id) {
+  std::int64_t join(const std::string& roomId, const std::string& pin, const std::string& id,
+                    const std::string& display = "") {
     // Shared with the replies, which may come after a join that gave up waiting.
     auto answered = std::make_shared<std::promise<std::int64_t>>();
-    loop_.post([this, answered, roomId, pin, id] {
+    loop_.post([this, answered, roomId, pin, id, display] {
       session_ = std::make_unique<live::JanusSession>(loop_, log_);
       session_->open(
           {url_, false, ""},
-          [this, answered, roomId, pin, id](bool ok, const std::string&) {
+          [this, answered, roomId, pin, id, display](bool ok, const std::string&) {
             if (!ok) return answered->set_value(-1);
-            session_->attach([this, answered, roomId, pin, id](live::JanusSession::Handle handle) {
+            session_->attach([this, answered, roomId, pin, id, display](live::JanusSession::Handle handle) {
               live::JsonPtr join = live::NewJson();
               json_object_set_string_member(join.get(), "request", "join");
               json_object_set_string_member(join.get(), "ptype", "publisher");
               json_object_set_string_member(join.get(), "room", roomId.c_str());
               json_object_set_string_member(join.get(), "pin", pin.c_str());
               json_object_set_string_member(join.get(), "id", id.c_str());
+              if (!display.empty()) json_object_set_string_member(join.get(), "display", display.c_str());
               session_->message(handle, std::move(join), nullptr, true, [answered](JsonObject* answer) {
                 answered->set_value(
                     live::JsonInt(live::JsonChild(live::JsonChild(answer, "plugindata"), "data"), "error_code"));
@@ -426,6 +428,27 @@ TEST_F(ChannelTest, AParticipantThatIsNoEngineIsAUserAndTextsDoNotWaitForIt) {
     EXPECT_EQ(a.events.count("streamError"), 0);
   }
   EXPECT_TRUE(a.events.waitFor("userOffline " + uid, 1, 10000)) << "its leaving is seen";
+}
+
+TEST_F(ChannelTest, AttendeesThatNeverPublishTakeNoPlaceAndTextsDoNotWaitForThem) {
+  Participant a, b;
+  a.join("ghosts", 81);
+  ASSERT_TRUE(a.events.waitFor("join ghosts 81", 1, 10000));
+  // Fifteen joins that pass for engines and never publish: as many as the room has places beside ours.
+  live::ChannelRoom room = live::RoomForChannel("test-app", "ghosts");
+  std::vector<std::unique_ptr<RoomClient>> ghosts;
+  for (int i = 0; i < 15; ++i) {
+    ghosts.push_back(std::make_unique<RoomClient>(server.url()));
+    ASSERT_EQ(ghosts.back()->join(room.room, room.pin, std::to_string(300 + i), live::kEngineDisplay), 0);
+  }
+  b.join("ghosts", 82);
+  Meet(a, 81, b, 82);
+  EXPECT_EQ(a.events.count("userJoined"), 16) << "the attendees are users of the call all the same";
+
+  ASSERT_EQ(a.send("past the ghosts"), 0);
+  EXPECT_TRUE(b.events.waitFor("stream 81 past the ghosts", 1, 15000));
+  EXPECT_TRUE(a.events.waitFor("streamSettled", 1, 15000));
+  EXPECT_EQ(a.events.count("streamError"), 0) << "a text waited for attendees that cannot receive it";
 }
 
 TEST_F(ChannelTest, AUidAlreadyInTheChannelIsRefused) {

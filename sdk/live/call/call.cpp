@@ -265,9 +265,10 @@ int Call::sendText(const std::string& text) {
 TextQueue::Users Call::textUsers() const {
   TextQueue::Users users;
   if (!roster_) return users;
-  // Texts go to other participants at once: delivery to them is not confirmed.
+  // Texts go to other participants at once: delivery to them is not confirmed. Nor are they held for
+  // an engine that has not published: it has no data channel to receive them on.
   for (const auto& [uid, remote] : roster_->users())
-    if (remote.engine()) users[uid] = remote.readyForUs();
+    if (remote.engine() && remote.published()) users[uid] = remote.readyForUs();
   return users;
 }
 

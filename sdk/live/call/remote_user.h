@@ -44,6 +44,9 @@ class RemoteUser {
   const std::string& id() const { return id_; }
   // It sends states and awaits being ready for texts (a browser does neither).
   bool engine() const { return engine_; }
+  // The room has listed it with media: it holds one of the room's places for publishers.
+  bool published() const { return published_; }
+  void setPublished() { published_ = true; }
 
   // Its subscription: 0 when there is none, -1 while its handle is being made.
   VideoRoom::Handle handle() const { return handle_; }
@@ -97,6 +100,7 @@ class RemoteUser {
   rtc::uid_t uid_;
   std::string id_;  // the server's participant id
   bool engine_;
+  bool published_ = false;
   VideoRoom::Handle handle_ = 0;
   std::uint64_t subscription_ = 0;  // which subscription made the handle: replies to an earlier one are stale
   std::unique_ptr<Subscriber> subscriber_;

@@ -49,15 +49,26 @@ void Roster::add(const Participant& participant, bool publishing) {
     return log_.write("ignored participant \"%s\": its id stands for the uid of \"%s\"", participant.id.c_str(),
                       it->second.id().c_str());
   if (it == users_.end()) {
-    // The room holds no more: a server that names more users is not believed.
-    if (users_.size() >= kPublishersPerRoom - 1)
-      return log_.write("ignored user %u: the room is full (%zu users)", uid, kPublishersPerRoom);
     it = users_.try_emplace(uid, loop_, log_, participant).first;
     events_.came(uid);
     int elapsed = events_.elapsedMs();
     notify([&](auto& h) { h.onUserJoined(uid, elapsed); });
   }
-  if (publishing && !it->second.handle()) subscribe(uid);
+  RemoteUser& remote = it->second;
+  if (!publishing) return;
+  if (!remote.published()) {
+    // The room's places are the server's count of publishers: one who only attends takes none, and a
+    // server that names more publishers than the room holds is not believed.
+    if (publishers() >= kPublishersPerRoom - 1)
+      return log_.write("ignored user %u's media: the room is full (%zu publishers)", uid, kPublishersPerRoom);
+    remote.setPublished();
+  }
+  if (!remote.handle()) subscribe(uid);
+}
+
+std::size_t Roster::publishers() const {
+  return static_cast<std::size_t>(
+      std::count_if(users_.begin(), users_.end(), [](const auto& entry) { return entry.second.published(); }));
 }
 
 void Roster::gone(const std::vector<std::string>& ids) {

@@ -66,6 +66,7 @@ class Roster {
   void notify(F&& f) {
     if (auto* handler = host_.handler()) f(*handler);
   }
+  std::size_t publishers() const;
   void subscribe(rtc::uid_t uid);
   // The user's record while the subscription is still the current one; nullptr once it left or
   // subscribed again.
