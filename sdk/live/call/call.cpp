@@ -213,7 +213,8 @@ void Call::republish(const char* why, bool unpublishFirst) {
 
 void Call::makeRoster() {
   Roster::Events events;
-  events.came = [this](rtc::uid_t uid) { texts_.userBack(uid); };
+  // A user that was in the call before the connection was lost is back once it publishes again.
+  events.published = [this](rtc::uid_t uid) { texts_.userBack(uid); };
   events.left = [this] { flushTexts(); };
   events.state = [this](RemoteUser& remote, const PeerState& state) { stateCame(remote, state); };
   events.elapsedMs = [this] { return elapsedMs(); };

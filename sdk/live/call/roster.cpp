@@ -50,7 +50,6 @@ void Roster::add(const Participant& participant, bool publishing) {
                       it->second.id().c_str());
   if (it == users_.end()) {
     it = users_.try_emplace(uid, loop_, log_, participant).first;
-    events_.came(uid);
     int elapsed = events_.elapsedMs();
     notify([&](auto& h) { h.onUserJoined(uid, elapsed); });
   }
@@ -62,6 +61,7 @@ void Roster::add(const Participant& participant, bool publishing) {
     if (publishers() >= kPublishersPerRoom - 1)
       return log_.write("ignored user %u's media: the room is full (%zu publishers)", uid, kPublishersPerRoom);
     remote.setPublished();
+    events_.published(uid);
   }
   if (!remote.handle()) subscribe(uid);
 }

@@ -26,8 +26,9 @@ class Roster {
  public:
   // What the call does with the users, beyond telling the handler.
   struct Events {
-    std::function<void(rtc::uid_t)> came;  // before the handler hears of it
-    std::function<void()> left;            // after the handler heard of it
+    // It takes a publisher's place: from now on it is to receive our texts.
+    std::function<void(rtc::uid_t)> published;
+    std::function<void()> left;  // after the handler heard of it
     // The user's state, after its mutes were told: what it says of us.
     std::function<void(RemoteUser&, const PeerState&)> state;
     std::function<int()> elapsedMs;  // since the join began, for the handler's events
