@@ -18,6 +18,8 @@ const call = {
 window.quelvoCall = call;
 
 let janus = null, publisher = null, room = null;
+// While the room that existed already is checked: the name to join under.
+let checkingAs = null;
 const handles = new Map();  // remote id -> its subscriber handle
 
 const $ = (id) => document.getElementById(id);
@@ -122,7 +124,32 @@ function publish() {
   });
 }
 
+// Whoever knows a room's id can make that room first (with no pin, or one of its own) and then manage
+// it: forward everyone's media, record it, throw users out. A room the channel's users made lets in
+// only those who know its pin: one that takes a wrong pin is not theirs.
+function checkRoom(name) {
+  checkingAs = name;
+  publisher.send({ message: { request: "join", ptype: "publisher", room: room.room, pin: QuelvoRoom.newSecret(), display: name } });
+}
+
+function roomChecked(message) {
+  const name = checkingAs;
+  checkingAs = null;
+  if (message.error_code === 433) return joinAs(name);
+  if (message.error_code === 426) return joinRoom(name);  // it went meanwhile
+  if (message.videoroom === "joined") {
+    hangUp();
+    return say("the channel's room on the server was not made by its users (it takes any pin): the call is not joined", true);
+  }
+  say("the channel's room cannot be checked: " + errorOf(message), true);
+}
+
+function joinAs(name) {
+  publisher.send({ message: { request: "join", ptype: "publisher", room: room.room, pin: room.pin, display: name } });
+}
+
 function onPublisherMessage(message, jsep) {
+  if (checkingAs !== null) return roomChecked(message);
   if (jsep) publisher.handleRemoteJsep({ jsep });
   if (errorOf(message)) return say(errorOf(message), true);
   if (message.videoroom === "joined") {
@@ -145,7 +172,8 @@ function joinRoom(name) {
     message: create,
     success: (data) => {
       if (data && data.error_code && data.error_code !== 427) return say("the channel's room cannot be made: " + errorOf(data), true);
-      publisher.send({ message: { request: "join", ptype: "publisher", room: room.room, pin: room.pin, display: name } });
+      if (data && data.error_code === 427) return checkRoom(name);
+      joinAs(name);
     },
     error: (error) => say("the channel's room cannot be made: " + error, true),
   });

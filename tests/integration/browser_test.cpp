@@ -11,6 +11,8 @@
 #include "engine/event_log.h"
 #include "engine/live_helpers.h"
 #include "integration/participant.h"
+#include "integration/room_client.h"
+#include "live/call/channel_room.h"
 #include "live/signalling/room_json.h"
 #include "support/browser_page.h"
 #include "support/live_server_test.h"
@@ -81,6 +83,25 @@ TEST_F(BrowserTest, ThePageAndAnEngineSeeEachOtherAndChat) {
 
   page.evaluate("document.getElementById('hang-up').click()");
   EXPECT_TRUE(engine.events.waitFor("userOffline " + pageUid, 1, 30000)) << "the page's hang-up is seen";
+}
+
+TEST_F(BrowserTest, ThePageDoesNotJoinARoomThatSomeoneElseMadeFirst) {
+  if (std::system("command -v chromium >/dev/null") != 0) GTEST_SKIP() << "no chromium (scripts/setup installs it)";
+  testing_support::RoomClient squatter(server.url());
+  ASSERT_EQ(squatter.create(live::RoomForChannel("test-app", "squatted").room, ""), 0) << "no pin, its own secret";
+
+  BrowserPage page("file://" QUELVO_WEB_DIR "/index.html?server=" + server.url());
+  ASSERT_TRUE(page.connected()) << page.log();
+  ASSERT_TRUE(page.waitFor("document.readyState === 'complete' && typeof Janus === 'function'", 30)) << page.log();
+  page.evaluate(
+      "(() => { document.getElementById('channel').value = 'squatted';"
+      " document.getElementById('app-id').value = 'test-app';"
+      " document.getElementById('join-form').requestSubmit(); })()");
+  EXPECT_TRUE(page.waitFor("window.quelvoCall.error.includes('not made by its users')", 30))
+      << page.evaluate("window.quelvoCall.error") << page.log();
+  EXPECT_EQ(page.evaluate("window.quelvoCall.joined"), "false");
+  EXPECT_EQ(page.evaluate("document.getElementById('status').textContent.includes('not made by its users')"), "true")
+      << "the user is told";
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "engine/event_log.h"
 #include "engine/live_helpers.h"
 #include "integration/participant.h"
+#include "integration/room_client.h"
 #include "live/call/channel_room.h"
 #include "live/live_engine.h"
 #include "live/loop/control_loop.h"
@@ -39,6 +40,7 @@ using testing_support::EventLog;
 using testing_support::JanusServer;
 using testing_support::Participant;
 using testing_support::Release;
+using testing_support::RoomClient;
 using testing_support::Sink;
 using testing_support::WaitFor;
 
@@ -67,52 +69,6 @@ struct Observers : media::IAudioFrameObserver, media::IVideoFrameObserver {
   }
   std::atomic<int> recorded{0}, played[2] = {0, 0}, lastPeak{0};
   std::atomic<unsigned> lastRenderedUid{0};
-};
-
-// A client of the channel server that is no engine (as a browser would be), or passes for one by its
-// display: it joins a room as a publisher with the id and pin it is given, and sends no media.
-class RoomClient {
- public:
-  explicit RoomClient(const std::string& url) : url_(url) {}
-  ~RoomClient() {
-    loop_.runAndWait([&] { session_.reset(); });
-  }
-  // The join's error code (0: joined), or -1 when no answer came.
-  std::int64_t join(const std::string& roomId, const std::string& pin, const std::string& id,
-                    const std::string& display = "") {
-    // Shared with the replies, which may come after a join that gave up waiting.
-    auto answered = std::make_shared<std::promise<std::int64_t>>();
-    loop_.post([this, answered, roomId, pin, id, display] {
-      session_ = std::make_unique<live::JanusSession>(loop_, log_);
-      session_->open(
-          {url_, false, ""},
-          [this, answered, roomId, pin, id, display](bool ok, const std::string&) {
-            if (!ok) return answered->set_value(-1);
-            session_->attach([this, answered, roomId, pin, id, display](live::JanusSession::Handle handle) {
-              live::JsonPtr join = live::NewJson();
-              json_object_set_string_member(join.get(), "request", "join");
-              json_object_set_string_member(join.get(), "ptype", "publisher");
-              json_object_set_string_member(join.get(), "room", roomId.c_str());
-              json_object_set_string_member(join.get(), "pin", pin.c_str());
-              json_object_set_string_member(join.get(), "id", id.c_str());
-              if (!display.empty()) json_object_set_string_member(join.get(), "display", display.c_str());
-              session_->message(handle, std::move(join), nullptr, true, [answered](JsonObject* answer) {
-                answered->set_value(
-                    live::JsonInt(live::JsonChild(live::JsonChild(answer, "plugindata"), "data"), "error_code"));
-              });
-            });
-          },
-          nullptr);
-    });
-    auto result = answered->get_future();
-    return result.wait_for(std::chrono::seconds(10)) == std::future_status::ready ? result.get() : -1;
-  }
-
- private:
-  std::string url_;
-  live::ControlLoop loop_;
-  sdk::EngineLog log_;
-  std::unique_ptr<live::JanusSession> session_;
 };
 
 class ChannelTest : public testing_support::LiveServerTest {
@@ -449,6 +405,23 @@ TEST_F(ChannelTest, AttendeesThatNeverPublishTakeNoPlaceAndTextsDoNotWaitForThem
   EXPECT_TRUE(b.events.waitFor("stream 81 past the ghosts", 1, 15000));
   EXPECT_TRUE(a.events.waitFor("streamSettled", 1, 15000));
   EXPECT_EQ(a.events.count("streamError"), 0) << "a text waited for attendees that cannot receive it";
+}
+
+TEST_F(ChannelTest, ARoomThatSomeoneElseMadeFirstIsNotJoined) {
+  // Made by whoever knows the room's id (it travels in every join) before the channel's users: with
+  // no pin, or with a pin of its own, and a secret it keeps to manage the room.
+  live::ChannelRoom open = live::RoomForChannel("test-app", "squatted"), pinned = live::RoomForChannel("test-app", "pinned");
+  RoomClient squatter(server.url());
+  ASSERT_EQ(squatter.create(open.room, ""), 0);
+  ASSERT_EQ(squatter.create(pinned.room, "the squatter's pin"), 0);
+
+  Participant a, b;
+  a.join("squatted", 91);
+  EXPECT_TRUE(a.events.waitFor("error 5 the channel's room on the server was not made by its users", 1, 15000));
+  b.join("pinned", 92);
+  EXPECT_TRUE(b.events.waitFor("error 104 the channel cannot be joined", 1, 15000));
+  EXPECT_EQ(a.events.count("join"), 0);
+  EXPECT_EQ(b.events.count("join"), 0);
 }
 
 TEST_F(ChannelTest, AUidAlreadyInTheChannelIsRefused) {

@@ -15,6 +15,7 @@ constexpr unsigned kRetryMs = 1000;
 // Janus VideoRoom error codes.
 constexpr std::int64_t kNoSuchRoom = 426;
 constexpr std::int64_t kRoomExists = 427;
+constexpr std::int64_t kWrongPin = 433;
 constexpr std::int64_t kIdExists = 436;
 
 rtc::uid_t RandomUid() {
@@ -73,8 +74,26 @@ void Call::createRoom() {
   videoRoom_->create(publisherHandle_, room, liveness_.guard([this](const RoomAnswer& answer) {
     if (!answer.answered || (answer.errorCode && answer.errorCode != kRoomExists))
       return fail(rtc::ERR_CONNECTION_FAILED, "the channel's room cannot be made: " + answer.error);
+    if (answer.errorCode == kRoomExists) return checkRoom();
     joinRoom();
   }));
+}
+
+void Call::checkRoom() {
+  // Whoever knows a room's id can make that room first, with no pin or a pin of its own and a secret
+  // it keeps, and then manage it: forward everyone's media, record it, throw users out. A room made
+  // by this channel's users lets in only those who know its pin: one that takes a wrong pin is not
+  // theirs. (One with another pin refuses ours, and the join fails.)
+  auto answered = liveness_.guard([this](const RoomAnswer& answer) {
+    if (answer.errorCode == kWrongPin) return joinRoom();
+    if (answer.errorCode == kNoSuchRoom) return createRoom();  // it went meanwhile
+    if (answer.answered && !answer.errorCode)
+      return refuse(rtc::ERR_REFUSED, "the channel's room on the server was not made by its users (it takes any pin): "
+                                      "the call is not joined");
+    fail(rtc::ERR_CONNECTION_FAILED, "the channel's room cannot be checked: " + answer.error);
+  });
+  videoRoom_->joinAsPublisher(publisherHandle_, room_.room, NewRoomSecret(), std::to_string(uid_), kEngineDisplay,
+                              std::move(answered));
 }
 
 void Call::joinRoom() {
@@ -141,6 +160,15 @@ void Call::fail(int code, const std::string& why) {
     state_ = State::Reconnecting;
     return retryLater();
   }
+  end(code, why);
+}
+
+void Call::refuse(int code, const std::string& why) {
+  log_.write("channel %s: %s", channel_.c_str(), why.c_str());
+  end(code, why);
+}
+
+void Call::end(int code, const std::string& why) {
   dropTexts();
   closeAll();
   state_ = State::Idle;

@@ -83,7 +83,13 @@ class Call {
   void createRoom();
   void joinRoom();
   void joined(const RoomAnswer& answer);
+  // A step failed: joined anew while reconnecting, else the call ends with the error.
   void fail(int code, const std::string& why);
+  // The call ends with the error, even while reconnecting: trying again gives the same answer.
+  void refuse(int code, const std::string& why);
+  void end(int code, const std::string& why);
+  // The room exists already: joined only when it is one that this channel's users made.
+  void checkRoom();
   void publish();
   // Our media reaches the server no more (or may not): published again on the same handle.
   void republish(const char* why, bool unpublishFirst);
