@@ -136,7 +136,7 @@ function roomChecked(message) {
   const name = checkingAs;
   checkingAs = null;
   if (message.error_code === 433) return joinAs(name);
-  if (message.error_code === 426) return joinRoom(name);  // it went meanwhile
+  if (message.error_code === 426) return createRoom(name);  // it went meanwhile
   if (message.videoroom === "joined") {
     hangUp();
     return say("the channel's room on the server was not made by its users (it takes any pin): the call is not joined", true);
@@ -163,7 +163,21 @@ function onPublisherMessage(message, jsep) {
   for (const gone of [message.unpublished, message.leaving]) if (gone && gone !== "ok") unsubscribe(gone);
 }
 
+// Asked first, so that the server's log does not name the room each time a user joins (making a room
+// that is there is an error it logs).
 function joinRoom(name) {
+  publisher.send({
+    message: { request: "exists", room: room.room },
+    success: (data) => {
+      if (!data || data.error_code) return say("the channel's room cannot be found: " + errorOf(data), true);
+      if (data.exists) return checkRoom(name);
+      createRoom(name);
+    },
+    error: (error) => say("the channel's room cannot be found: " + error, true),
+  });
+}
+
+function createRoom(name) {
   const create = {
     request: "create", room: room.room, pin: room.pin, secret: QuelvoRoom.newSecret(), is_private: true,
     publishers: 16, notify_joining: true, videocodec: "vp8", audiocodec: "opus", opus_fec: true, lock_record: true,
@@ -171,8 +185,8 @@ function joinRoom(name) {
   publisher.send({
     message: create,
     success: (data) => {
-      if (data && data.error_code && data.error_code !== 427) return say("the channel's room cannot be made: " + errorOf(data), true);
-      if (data && data.error_code === 427) return checkRoom(name);
+      if (data && data.error_code === 427) return checkRoom(name);  // made meanwhile
+      if (data && data.error_code) return say("the channel's room cannot be made: " + errorOf(data), true);
       joinAs(name);
     },
     error: (error) => say("the channel's room cannot be made: " + error, true),

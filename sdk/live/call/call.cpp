@@ -65,6 +65,17 @@ void Call::connected() {
     if (!handle) return fail(rtc::ERR_CONNECTION_FAILED, "the channel server offers no rooms");
     publisherHandle_ = handle;
     videoRoom_->onEvents(handle, [this](const HandleEvent& event) { onPublisherEvent(event); });
+    findRoom();
+  }));
+}
+
+void Call::findRoom() {
+  // Asked first, so that the server's log does not name the room each time a user joins (making a
+  // room that is there is an error it logs).
+  videoRoom_->exists(publisherHandle_, room_.room, liveness_.guard([this](const RoomAnswer& answer) {
+    if (!answer.answered || answer.errorCode)
+      return fail(rtc::ERR_CONNECTION_FAILED, "the channel's room cannot be found: " + answer.error);
+    if (answer.exists) return checkRoom();
     createRoom();
   }));
 }

@@ -80,6 +80,8 @@ class Call {
   int elapsedMs() const;
   void connect();
   void connected();
+  // The channel's room: checked when it is there, else made.
+  void findRoom();
   void createRoom();
   void joinRoom();
   void joined(const RoomAnswer& answer);

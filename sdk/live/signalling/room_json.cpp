@@ -45,6 +45,7 @@ RoomAnswer ReadRoomAnswer(JsonObject* answer) {
   read.attendees = ReadParticipants(JsonList(data, "attendees"));
   read.publishers = ReadParticipants(JsonList(data, "publishers"));
   read.participants = ReadParticipants(JsonList(data, "participants"));
+  read.exists = JsonBool(data, "exists", false);
   return read;
 }
 

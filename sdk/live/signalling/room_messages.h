@@ -42,6 +42,7 @@ struct RoomAnswer {
   std::optional<std::string> sdp;      // the session description that came with it
   Participants attendees, publishers;  // of a "joined": users in the room, without and with media
   Participants participants;           // of a "participants" list
+  bool exists = false;                 // of an "exists": whether the room is there
 };
 
 // What the server sends on its own for a handle.

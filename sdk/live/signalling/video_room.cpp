@@ -70,6 +70,12 @@ void VideoRoom::trickle(Handle handle, const std::string& candidate, unsigned ml
     session_->trickle(handle, candidate, mline);
 }
 
+void VideoRoom::exists(Handle handle, const std::string& room, Answer done) {
+  JsonPtr body = Request("exists");
+  json_object_set_string_member(body.get(), "room", room.c_str());
+  session_->message(handle, std::move(body), nullptr, false, Read(std::move(done)));
+}
+
 void VideoRoom::create(Handle handle, const NewRoom& room, Answer done) {
   JsonPtr body = Request("create");
   SetRoom(body.get(), room.room, room.pin);

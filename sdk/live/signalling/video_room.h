@@ -43,7 +43,8 @@ class VideoRoom {
   void trickle(Handle handle, const std::string& candidate, unsigned mline);
 
   // The requests. Each answer is the plugin's event that follows the acknowledgement, but for
-  // create's and listParticipants', which the acknowledgement carries.
+  // exists', create's and listParticipants', which the acknowledgement carries.
+  void exists(Handle handle, const std::string& room, Answer done);
   void create(Handle handle, const NewRoom& room, Answer done);
   void joinAsPublisher(Handle handle, const std::string& room, const std::string& pin, const std::string& id,
                        const std::string& display, Answer done);
