@@ -37,14 +37,13 @@ class BrowserPage {
              static_cast<char*>(nullptr));
       _exit(127);
     }
-    g_main_context_push_thread_default(context_);
+    OwnContext own(context_);
     session_ = soup_session_new();
     connected_ = connect();
   }
   ~BrowserPage() {
     if (socket_) g_object_unref(socket_);
     g_object_unref(session_);
-    g_main_context_pop_thread_default(context_);
     g_main_context_unref(context_);
     if (pid_ > 0) {
       kill(-pid_, SIGKILL);
@@ -67,6 +66,7 @@ class BrowserPage {
   // "" when none came within 10 s.
   std::string evaluate(const std::string& expression) {
     if (!connected_) return "";
+    OwnContext own(context_);
     int id = ++lastId_;
     JsonBuilder* builder = json_builder_new();
     json_builder_begin_object(builder);
@@ -108,6 +108,19 @@ class BrowserPage {
   }
 
  private:
+  // The page's work runs on its own main context, made the thread's default only while it works:
+  // pages driven from one thread would otherwise take each other's replies.
+  class OwnContext {
+   public:
+    explicit OwnContext(GMainContext* context) : context_(context) { g_main_context_push_thread_default(context_); }
+    ~OwnContext() { g_main_context_pop_thread_default(context_); }
+    OwnContext(const OwnContext&) = delete;
+    OwnContext& operator=(const OwnContext&) = delete;
+
+   private:
+    GMainContext* context_;
+  };
+
   // A browser profile of its own: several pages may run at once.
   static std::string NewFolder() {
     char folder[] = "/tmp/quelvo-browser-XXXXXX";
