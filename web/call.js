@@ -6,6 +6,10 @@
 
 const kEngineDisplay = "quelvo-state/1";  // engines' display: show them by their uid
 const kMaxTextBytes = 256;
+// What one sender's texts may be, as the engines bound them: longer ones and more in a second are
+// dropped. The chat keeps its last kMaxLines lines.
+const kTextsPerSecond = 10;
+const kMaxLines = 500;
 
 const call = {
   joined: false,
@@ -34,6 +38,8 @@ function addLine(who, text) {
   const line = document.createElement("li");
   line.textContent = who + ": " + text;  // text, never markup
   $("chat-lines").appendChild(line);
+  while ($("chat-lines").children.length > kMaxLines) $("chat-lines").firstElementChild.remove();
+  if (call.lines.length >= kMaxLines) call.lines.shift();
   $("chat-lines").scrollTop = $("chat-lines").scrollHeight;
   call.lines.push(who + ": " + text);
 }
@@ -56,11 +62,25 @@ function tile(id, caption) {
   return figure;
 }
 
+// Whether a text from one sender, arriving now, is shown: at most kMaxTextBytes, and kTextsPerSecond in
+// any second (takenMs: when its texts of the last second came).
+function takeText(text, takenMs) {
+  if (new TextEncoder().encode(text).length > kMaxTextBytes) return false;
+  const now = performance.now();
+  while (takenMs.length && now - takenMs[0] >= 1000) takenMs.shift();
+  if (takenMs.length >= kTextsPerSecond) return false;
+  takenMs.push(now);
+  return true;
+}
+
 async function subscribe(publisherEntry) {
   const id = String(publisherEntry.id);
   if (handles.has(id) || id === call.ownId) return;
-  const name = publisherEntry.display && publisherEntry.display !== kEngineDisplay ? publisherEntry.display
-                                                                                    : String(await QuelvoRoom.uidForId(id));
+  // An engine is shown by its uid; any other participant by the name it gave, in quotes, so that no
+  // name passes for a uid or for "me".
+  const named = publisherEntry.display && publisherEntry.display !== kEngineDisplay;
+  const name = named ? "\u201c" + publisherEntry.display + "\u201d" : String(await QuelvoRoom.uidForId(id));
+  const takenMs = [];
   call.remotes[id] = { name, firstFrameMs: 0 };
   handles.set(id, null);
   const figure = tile(id, name);
@@ -97,7 +117,7 @@ async function subscribe(publisherEntry) {
       }
     },
     ondata: (data) => {
-      if (typeof data === "string") addLine(name, data);
+      if (typeof data === "string" && takeText(data, takenMs)) addLine(name, data);
     },
   });
 }
@@ -193,9 +213,27 @@ function createRoom(name) {
   });
 }
 
+// Why the page must not connect to the server; empty when it may. The room's id and pin go to it, so a
+// plain connection may reach only this machine: a loopback address written out, or localhost.
+function refusal(server) {
+  let url;
+  try {
+    url = new URL(server);
+  } catch {
+    return "the server address " + server + " is not a WebSocket URL";
+  }
+  if (url.protocol === "wss:") return "";
+  if (url.protocol !== "ws:") return "the server address " + server + " is not a WebSocket URL";
+  const host = url.hostname;
+  if (host === "localhost" || host === "[::1]" || /^127\.\d{1,3}\.\d{1,3}\.\d{1,3}$/.test(host)) return "";
+  return "the channel server " + server + " would be reached unencrypted, with the room's pin readable on the way: use wss://";
+}
+
 async function join(event) {
   event.preventDefault();
   const server = $("server").value, channel = $("channel").value, name = $("name").value || "browser";
+  const refused = refusal(server);
+  if (refused) return say(refused, true);
   // The application id is read once and kept nowhere but in the room's id and pin derived from it.
   room = await QuelvoRoom.forChannel($("app-id").value, channel);
   $("app-id").value = "";
@@ -252,6 +290,8 @@ window.addEventListener("DOMContentLoaded", () => {
   // The server and the channel may come in the page's address; the application id never does.
   const address = new URLSearchParams(location.search);
   $("server").value = address.get("server") || "ws://127.0.0.1:8188";
+  // A link may name any server: the user sees which before joining it.
+  if (address.get("server")) say("This link connects to the server " + address.get("server") + ": join only if you trust it.");
   $("channel").value = address.get("channel") || "";
   $("join-form").addEventListener("submit", join);
   $("chat-form").addEventListener("submit", sendText);

@@ -104,6 +104,64 @@ TEST_F(BrowserTest, ThePageDoesNotJoinARoomThatSomeoneElseMadeFirst) {
       << "the user is told";
 }
 
+// Opens the page at its address with these query parameters, ready to be driven.
+void Open(BrowserPage& page) {
+  ASSERT_TRUE(page.connected()) << page.log();
+  ASSERT_TRUE(page.waitFor("document.readyState === 'complete' && typeof Janus === 'function'", 30)) << page.log();
+}
+
+// As a user would: the form, then Join.
+void Join(BrowserPage& page, const std::string& channel, const std::string& name) {
+  page.evaluate("(() => { document.getElementById('channel').value = '" + channel +
+                "'; document.getElementById('app-id').value = 'test-app';"
+                " document.getElementById('name').value = '" + name +
+                "'; document.getElementById('join-form').requestSubmit(); })()");
+}
+
+TEST_F(BrowserTest, ALinkNamesItsServerAndAPlainConnectionLeavesThisMachineNever) {
+  if (std::system("command -v chromium >/dev/null") != 0) GTEST_SKIP() << "no chromium (scripts/setup installs it)";
+  // The namespace's other address, and a name that only looks local: the room's pin would go out plainly.
+  for (const char* server : {"ws://10.201.0.1:8188/", "ws://127.example.invalid:8188/"}) {
+    BrowserPage page("file://" QUELVO_WEB_DIR "/index.html?server=" + std::string(server));
+    Open(page);
+    EXPECT_EQ(page.evaluate("document.getElementById('status').textContent.includes('" + std::string(server) + "')"),
+              "true")
+        << "the link's server is shown before joining";
+    Join(page, "web", "Ann");
+    EXPECT_TRUE(page.waitFor("window.quelvoCall.error.includes('use wss://')", 30)) << server << page.log();
+    EXPECT_EQ(page.evaluate("janus === null"), "true") << server << ": a connection was made";
+  }
+}
+
+TEST_F(BrowserTest, TextsFromAnotherPageAreBoundedAndItsNameCannotPassForAUid) {
+  if (std::system("command -v chromium >/dev/null") != 0) GTEST_SKIP() << "no chromium (scripts/setup installs it)";
+  BrowserPage victim("file://" QUELVO_WEB_DIR "/index.html?server=" + server.url()),
+      attacker("file://" QUELVO_WEB_DIR "/index.html?server=" + server.url());
+  Open(victim);
+  Open(attacker);
+  Join(victim, "bounded", "Ann");
+  ASSERT_TRUE(victim.waitFor("window.quelvoCall.joined", 30))
+      << victim.evaluate("document.getElementById('status').textContent") << victim.log();
+  Join(attacker, "bounded", "81");  // an engine's uid as its name
+  ASSERT_TRUE(attacker.waitFor("window.quelvoCall.joined", 30)) << attacker.log();
+  std::string attackerId = attacker.evaluate("window.quelvoCall.ownId");
+  ASSERT_TRUE(victim.waitFor("(window.quelvoCall.remotes['" + attackerId + "'] || {}).firstFrameMs > 0", 60));
+  EXPECT_EQ(victim.evaluate("window.quelvoCall.remotes['" + attackerId + "'].name"), "\u201c" "81" "\u201d");
+
+  // Past the page's own checks: straight onto its data channel.
+  attacker.evaluate(
+      "(() => { for (let i = 0; i < 40; ++i) publisher.data({ text: 'x'.repeat(16000) });"
+      " for (let i = 0; i < 40; ++i) publisher.data({ text: 'short ' + i });"
+      " setTimeout(() => publisher.data({ text: 'last' }), 1500); })()");
+  ASSERT_TRUE(victim.waitFor("window.quelvoCall.lines.includes('\u201c" "81" "\u201d: last')", 30))
+      << victim.evaluate("JSON.stringify(window.quelvoCall.lines)");
+  EXPECT_EQ(victim.evaluate("window.quelvoCall.lines.some((line) => line.length > 300)"), "false");
+  int shown = std::stoi(victim.evaluate("window.quelvoCall.lines.filter((line) => line.includes('short')).length"));
+  EXPECT_GE(shown, 1);
+  EXPECT_LE(shown, 20) << "40 texts sent at once were all shown";
+  EXPECT_EQ(victim.evaluate("window.quelvoCall.lines.some((line) => line.startsWith('81:'))"), "false");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
