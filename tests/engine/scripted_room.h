@@ -105,8 +105,9 @@ class ScriptedRoom {
     JsonObject* body = live::JsonChild(request.get(), "body");
     std::string what = live::JsonString(body, "request"), ptype = live::JsonString(body, "ptype");
     if (what == "exists")
-      return send(R"({"janus":"success","transaction":")" + transaction +
-                  R"(","plugindata":{"plugin":"janus.plugin.videoroom","data":{"videoroom":"success","exists":false}}})");
+      return send(
+          R"({"janus":"success","transaction":")" + transaction +
+          R"(","plugindata":{"plugin":"janus.plugin.videoroom","data":{"videoroom":"success","exists":false}}})");
     if (what == "create")
       return send(R"({"janus":"success","transaction":")" + transaction +
                   R"(","plugindata":{"plugin":"janus.plugin.videoroom","data":{"videoroom":"created"}}})");

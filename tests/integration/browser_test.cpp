@@ -114,8 +114,8 @@ void Open(BrowserPage& page) {
 void Join(BrowserPage& page, const std::string& channel, const std::string& name) {
   page.evaluate("(() => { document.getElementById('channel').value = '" + channel +
                 "'; document.getElementById('app-id').value = 'test-app';"
-                " document.getElementById('name').value = '" + name +
-                "'; document.getElementById('join-form').requestSubmit(); })()");
+                " document.getElementById('name').value = '" +
+                name + "'; document.getElementById('join-form').requestSubmit(); })()");
 }
 
 TEST_F(BrowserTest, ALinkNamesItsServerAndAPlainConnectionLeavesThisMachineNever) {
@@ -146,14 +146,21 @@ TEST_F(BrowserTest, TextsFromAnotherPageAreBoundedAndItsNameCannotPassForAUid) {
   ASSERT_TRUE(attacker.waitFor("window.quelvoCall.joined", 30)) << attacker.log();
   std::string attackerId = attacker.evaluate("window.quelvoCall.ownId");
   ASSERT_TRUE(victim.waitFor("(window.quelvoCall.remotes['" + attackerId + "'] || {}).firstFrameMs > 0", 60));
-  EXPECT_EQ(victim.evaluate("window.quelvoCall.remotes['" + attackerId + "'].name"), "\u201c" "81" "\u201d");
+  EXPECT_EQ(victim.evaluate("window.quelvoCall.remotes['" + attackerId + "'].name"),
+            "\u201c"
+            "81"
+            "\u201d");
 
   // Past the page's own checks: straight onto its data channel.
   attacker.evaluate(
       "(() => { for (let i = 0; i < 40; ++i) publisher.data({ text: 'x'.repeat(16000) });"
       " for (let i = 0; i < 40; ++i) publisher.data({ text: 'short ' + i });"
       " setTimeout(() => publisher.data({ text: 'last' }), 1500); })()");
-  ASSERT_TRUE(victim.waitFor("window.quelvoCall.lines.includes('\u201c" "81" "\u201d: last')", 30))
+  ASSERT_TRUE(
+      victim.waitFor("window.quelvoCall.lines.includes('\u201c"
+                     "81"
+                     "\u201d: last')",
+                     30))
       << victim.evaluate("JSON.stringify(window.quelvoCall.lines)");
   EXPECT_EQ(victim.evaluate("window.quelvoCall.lines.some((line) => line.length > 300)"), "false");
   int shown = std::stoi(victim.evaluate("window.quelvoCall.lines.filter((line) => line.includes('short')).length"));

@@ -410,7 +410,8 @@ TEST_F(ChannelTest, AttendeesThatNeverPublishTakeNoPlaceAndTextsDoNotWaitForThem
 TEST_F(ChannelTest, ARoomThatSomeoneElseMadeFirstIsNotJoined) {
   // Made by whoever knows the room's id (it travels in every join) before the channel's users: with
   // no pin, or with a pin of its own, and a secret it keeps to manage the room.
-  live::ChannelRoom open = live::RoomForChannel("test-app", "squatted"), pinned = live::RoomForChannel("test-app", "pinned");
+  live::ChannelRoom open = live::RoomForChannel("test-app", "squatted"),
+                    pinned = live::RoomForChannel("test-app", "pinned");
   RoomClient squatter(server.url());
   ASSERT_EQ(squatter.create(open.room, ""), 0);
   ASSERT_EQ(squatter.create(pinned.room, "the squatter's pin"), 0);

@@ -99,8 +99,9 @@ void Call::checkRoom() {
     if (answer.errorCode == kWrongPin) return joinRoom();
     if (answer.errorCode == kNoSuchRoom) return createRoom();  // it went meanwhile
     if (answer.answered && !answer.errorCode)
-      return refuse(rtc::ERR_REFUSED, "the channel's room on the server was not made by its users (it takes any pin): "
-                                      "the call is not joined");
+      return refuse(rtc::ERR_REFUSED,
+                    "the channel's room on the server was not made by its users (it takes any pin): "
+                    "the call is not joined");
     fail(rtc::ERR_CONNECTION_FAILED, "the channel's room cannot be checked: " + answer.error);
   });
   videoRoom_->joinAsPublisher(publisherHandle_, room_.room, NewRoomSecret(), std::to_string(uid_), kEngineDisplay,
