@@ -1,9 +1,13 @@
-// QuelvoVideo TITLE CHANNEL UID APPID: the call window.
+// QuelvoVideo TITLE CHANNEL UID APPID: the call window. APPID "-": the application id comes from
+// QUELVO_APPID_FD or QUELVO_APPID (app/app_id_source.h).
 #include <QApplication>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string>
 
+#include "app/app_id_source.h"
 #include "app/hangup_signal.h"
 #include "app/parlune_app.h"
 #include "engine/engine_facade.h"
@@ -13,11 +17,15 @@ int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
 
   std::string problem = CParluneApp::ArgumentProblem(argc, argv);
+  std::optional<std::string> appId;
+  if (problem.empty()) appId = TakeApplicationId(argv[4], problem);
+  if (appId) problem = CParluneApp::ArgumentProblem(4, appId->c_str());
   if (!problem.empty()) {
     std::fprintf(stderr, "usage: QuelvoVideo TITLE CHANNEL UID APPID (%s)\n", problem.c_str());
     return 2;
   }
   QStringList arguments = CParluneApp::Arguments(argc, argv);
+  arguments[4] = QString::fromStdString(*appId);
 
   int status;
   {

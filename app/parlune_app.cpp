@@ -25,15 +25,18 @@ bool IsUtf8(const char* text) {
 }  // namespace
 
 std::string CParluneApp::ArgumentProblem(int argc, const char* const* argv) {
-  for (int i = 1; i <= 4; ++i) {
-    const ArgumentSpec& spec = kArguments[i - 1];
-    std::string name = spec.name;
-    const char* argument = i < argc ? argv[i] : nullptr;
-    if (!argument || !*argument) return name + " is missing or empty";
-    if (!IsUtf8(argument)) return name + " is not valid UTF-8";
-    if (std::strlen(argument) > spec.maxBytes)
-      return name + " is longer than " + std::to_string(spec.maxBytes) + " bytes";
-  }
+  for (int i = 1; i <= 4; ++i)
+    if (std::string problem = ArgumentProblem(i, i < argc ? argv[i] : nullptr); !problem.empty()) return problem;
+  return "";
+}
+
+std::string CParluneApp::ArgumentProblem(int index, const char* argument) {
+  const ArgumentSpec& spec = kArguments[index - 1];
+  std::string name = spec.name;
+  if (!argument || !*argument) return name + " is missing or empty";
+  if (!IsUtf8(argument)) return name + " is not valid UTF-8";
+  if (std::strlen(argument) > spec.maxBytes)
+    return name + " is longer than " + std::to_string(spec.maxBytes) + " bytes";
   return "";
 }
 

@@ -11,6 +11,8 @@ class CParluneApp {
   // What is wrong with the four arguments after the program path, for the usage line (say "UID is
   // missing or empty"); empty when each is there, valid UTF-8 and not too long. Later ones are ignored.
   static std::string ArgumentProblem(int argc, const char* const* argv);
+  // The same for one of them (index 1 to 4).
+  static std::string ArgumentProblem(int index, const char* argument);
   // The program path and the arguments as texts: UTF-8, whatever the locale.
   static QStringList Arguments(int argc, const char* const* argv);
 

@@ -6,6 +6,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,9 +20,10 @@ struct Outcome {
   std::string errors;
 };
 
-// Runs the program with args; when terminateAfterMs is set, sends SIGTERM after that long.
+// Runs the program with args; when terminateAfterMs is set, sends SIGTERM after that long, and when
+// whileRunning is, after it has looked at the running program.
 Outcome RunProgram(const std::vector<std::string>& args, int terminateAfterMs = 0, const char* engine = "sim",
-                   const char* locale = nullptr) {
+                   const char* locale = nullptr, const std::function<void(pid_t)>& whileRunning = nullptr) {
   int errPipe[2];
   if (pipe(errPipe) != 0) return {};
   pid_t pid = fork();
@@ -43,10 +47,9 @@ Outcome RunProgram(const std::vector<std::string>& args, int terminateAfterMs = 
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (!ended) kill(pid, SIGKILL);
   });
-  if (terminateAfterMs) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(terminateAfterMs));
-    kill(pid, SIGTERM);
-  }
+  if (terminateAfterMs) std::this_thread::sleep_for(std::chrono::milliseconds(terminateAfterMs));
+  if (whileRunning) whileRunning(pid);
+  if (terminateAfterMs || whileRunning) kill(pid, SIGTERM);
   Outcome outcome;
   char buffer[512];
   for (ssize_t n; (n = read(errPipe[0], buffer, sizeof buffer)) > 0;)
@@ -84,7 +87,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ArgumentCase{{"title", "caf\xE9", "1", "app"}, "CHANNEL is not valid UTF-8"},
                     ArgumentCase{{"title", std::string(128, 'r'), "1", "app"}, "CHANNEL is longer than 127 bytes"},
                     ArgumentCase{{"title", "room", "1", std::string(128, 'a')}, "APPID is longer than 127 bytes"},
-                    ArgumentCase{{std::string(1025, 't'), "room", "1", "app"}, "TITLE is longer than 1024 bytes"}),
+                    ArgumentCase{{std::string(1025, 't'), "room", "1", "app"}, "TITLE is longer than 1024 bytes"},
+                    ArgumentCase{{"title", "room", "1", "-"},
+                                 "APPID is \"-\", and neither QUELVO_APPID_FD nor QUELVO_APPID gives it"}),
     [](const testing::TestParamInfo<ArgumentCase>& info) { return "Case" + std::to_string(info.index); });
 
 // The arguments are UTF-8 whatever the locale: under the C locale a channel with one letter beyond
@@ -112,6 +117,26 @@ TEST(StartupTest, ArgumentsThatLookLikeToolkitOptionsAreTextsOfTheCall) {
     Outcome outcome = RunProgram({option, "no-such-plugin", "12", "app"}, 1500);
     EXPECT_EQ(outcome.status, 0) << option << ": " << outcome.errors;
   }
+}
+
+// Every local user can read a process's command line: the application id leaves it as soon as the
+// program has copied it.
+TEST(StartupTest, TheApplicationIdLeavesTheCommandLineAtOnce) {
+  std::string commandLine;
+  bool left = false;
+  Outcome outcome = RunProgram({"title", "room", "12", "the-application-id"}, 0, "sim", nullptr, [&](pid_t pid) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!left && std::chrono::steady_clock::now() < until) {
+      std::ifstream file("/proc/" + std::to_string(pid) + "/cmdline");
+      commandLine.assign(std::istreambuf_iterator<char>(file), {});
+      // The program's own (after the exec: it names the title), without the id.
+      left =
+          commandLine.find("title") != std::string::npos && commandLine.find("the-application-id") == std::string::npos;
+      if (!left) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  EXPECT_TRUE(left) << commandLine;
+  EXPECT_EQ(outcome.status, 0) << outcome.errors;
 }
 
 TEST(StartupTest, AnUnknownEngineBackendIsReported) {
