@@ -1,27 +1,19 @@
 #include "live/call/incoming_texts.h"
 
+#include <utility>
+
 #include "quelvo/rtc_engine.h"
 
 namespace quelvo::live {
 
 bool IncomingTexts::take(std::size_t length, std::int64_t nowUs) {
   if (length > rtc::MAX_STREAM_MESSAGE_LENGTH) {
-    ++dropped_.tooLong;
+    ++tooLong_;
     return false;
   }
-  while (!takenUs_.empty() && nowUs - takenUs_.front() >= 1'000'000) takenUs_.pop_front();
-  if (takenUs_.size() >= kPerSecond) {
-    ++dropped_.tooMany;
-    return false;
-  }
-  takenUs_.push_back(nowUs);
-  return true;
+  return perSecond_.take(nowUs);
 }
 
-IncomingTexts::Dropped IncomingTexts::takeDropped() {
-  Dropped dropped = dropped_;
-  dropped_ = {};
-  return dropped;
-}
+IncomingTexts::Dropped IncomingTexts::takeDropped() { return {std::exchange(tooLong_, 0), perSecond_.takeRefused()}; }
 
 }  // namespace quelvo::live

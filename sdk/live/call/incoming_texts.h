@@ -5,7 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+
+#include "live/call/per_second_bound.h"
 
 namespace quelvo::live {
 
@@ -22,8 +23,8 @@ class IncomingTexts {
   Dropped takeDropped();
 
  private:
-  std::deque<std::int64_t> takenUs_;  // the texts taken within the last second
-  Dropped dropped_;
+  PerSecondBound perSecond_{kPerSecond};
+  int tooLong_ = 0;
 };
 
 }  // namespace quelvo::live

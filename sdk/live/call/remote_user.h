@@ -18,6 +18,7 @@
 #include "live/adapt/jitter_tuner.h"
 #include "live/call/incoming_texts.h"
 #include "live/call/peer_state.h"
+#include "live/call/per_second_bound.h"
 #include "live/call/remote_silence.h"
 #include "live/loop/control_loop.h"
 #include "live/signalling/video_room.h"
@@ -83,6 +84,10 @@ class RemoteUser {
   void stateCame(std::int64_t nowUs) { heard_.stateUs = nowUs; }
   const RemoteHeard& heard() const { return heard_; }
   IncomingTexts& texts() { return texts_; }
+  // An engine sends its state once a second, and again on each change of its mutes: more than
+  // kStatesPerSecond come only from a peer that floods us, and are dropped.
+  static constexpr std::size_t kStatesPerSecond = 5;
+  PerSecondBound& states() { return states_; }
   // Once a second, before the state message: its jitter buffers are retuned and its media counted.
   void retune(std::int64_t nowUs);
   // Why the server says it is gone: its states had stopped (its network died) or not (it left).
@@ -112,6 +117,7 @@ class RemoteUser {
   bool audioMuted_ = false, videoMuted_ = false;
   bool readyForUs_ = false;  // its state says it receives our data
   IncomingTexts texts_;
+  PerSecondBound states_{kStatesPerSecond};
   RemoteHeard heard_;
   JitterCounts videoToldUntil_;  // its video's counts when our last state told its loss
 };

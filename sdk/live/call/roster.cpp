@@ -197,10 +197,12 @@ void Roster::onText(rtc::uid_t uid, const std::string& text) {
 
 void Roster::onState(rtc::uid_t uid, const std::string& bytes) {
   auto it = users_.find(uid);
+  std::int64_t now = sdk::SteadyMicroseconds();
+  if (it == users_.end() || !it->second.states().take(now)) return;
   std::optional<PeerState> state = ReadPeerState(bytes);
-  if (it == users_.end() || !state) return;
+  if (!state) return;
   RemoteUser& remote = it->second;
-  remote.stateCame(sdk::SteadyMicroseconds());
+  remote.stateCame(now);
   if (remote.setAudioMuted(state->audioMuted)) notify([&](auto& h) { h.onUserMuteAudio(uid, state->audioMuted); });
   if (remote.setVideoMuted(state->videoMuted)) notify([&](auto& h) { h.onUserMuteVideo(uid, state->videoMuted); });
   events_.state(remote, *state);
@@ -247,6 +249,8 @@ void Roster::reportStats(double seconds) {
     if (dropped.tooLong || dropped.tooMany)
       log_.write("user %u: dropped %d texts over %zu bytes and %d over %zu a second", uid, dropped.tooLong,
                  rtc::MAX_STREAM_MESSAGE_LENGTH, dropped.tooMany, IncomingTexts::kPerSecond);
+    if (int states = remote.states().takeRefused())
+      log_.write("user %u: dropped %d states over %zu a second", uid, states, RemoteUser::kStatesPerSecond);
     rtc::RemoteVideoStats stats{};
     int audioQuality = rtc::QUALITY_GOOD;
     if (!remote.takeStats(seconds, stats, audioQuality)) continue;
