@@ -3,9 +3,11 @@
 // ways. Times are printed, not asserted.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <regex>
 #include <string>
 
 #include "engine/event_log.h"
@@ -167,6 +169,52 @@ TEST_F(BrowserTest, TextsFromAnotherPageAreBoundedAndItsNameCannotPassForAUid) {
   EXPECT_GE(shown, 1);
   EXPECT_LE(shown, 20) << "40 texts sent at once were all shown";
   EXPECT_EQ(victim.evaluate("window.quelvoCall.lines.some((line) => line.startsWith('81:'))"), "false");
+}
+
+TEST_F(BrowserTest, AParticipantThatFloodsStatesNeitherFloodsTheEventsNorCutsTheSenderForAll) {
+  if (std::system("command -v chromium >/dev/null") != 0) GTEST_SKIP() << "no chromium (scripts/setup installs it)";
+  Participant a, b;
+  a.join("flood", 81);
+  b.join("flood", 82);
+  ASSERT_TRUE(a.events.waitFor("decoded 82 ", 1, 30000));
+  ASSERT_TRUE(b.events.waitFor("decoded 81 ", 1, 30000));
+  BrowserPage attacker("file://" QUELVO_WEB_DIR "/index.html?server=" + server.url());
+  Open(attacker);
+  Join(attacker, "flood", "x");
+  ASSERT_TRUE(attacker.waitFor("window.quelvoCall.joined", 30)) << attacker.log();
+  std::string attackerUid = std::to_string(live::UidForParticipantId(attacker.evaluate("window.quelvoCall.ownId")));
+  ASSERT_TRUE(a.events.waitFor("decoded " + attackerUid + " ", 1, 60000)) << "a receives the attacker's data";
+
+  // State messages written by hand onto the page's data channel: 2,000 at once that flip the mute,
+  // then four a second for six seconds that tell the worst loss, queue and jitter of both engines.
+  attacker.evaluate(
+      "(() => {"
+      " const state = (flags, uids, figure) => {"
+      "   const bytes = [81, 86, 83, 84, 1, flags, 0, uids.length];"
+      "   for (const uid of uids) bytes.push(uid >>> 24 & 255, uid >>> 16 & 255, uid >>> 8 & 255, uid & 255);"
+      "   for (let f = 0; f < 3; ++f) for (const uid of uids) bytes.push(figure);"
+      "   publisher.data({ data: new Uint8Array(bytes).buffer });"
+      " };"
+      " for (let i = 0; i < 2000; ++i) state(i % 2, [81, 82], 0);"
+      " let sent = 0;"
+      " const timer = setInterval(() => {"
+      "   state(0, [81, 82], 255);"
+      "   if (++sent === 24) { clearInterval(timer); window.floodDone = true; }"
+      " }, 250);"
+      "})()");
+  ASSERT_TRUE(attacker.waitFor("window.floodDone === true", 30));
+  // What the last claims could still do shows within two adaptations.
+  ASSERT_TRUE(a.events.waitFor("localStats", a.events.count("localStats") + 2, 10000));
+
+  int mutes = a.events.count("muteAudio " + attackerUid);
+  EXPECT_GE(mutes, 1) << "the states came through";
+  EXPECT_LE(mutes, 30) << "each of 2,000 states became an event";
+  int lowest = 1 << 30;
+  std::regex target(R"(publisher: video at (\d+) kbps)");
+  std::string log = a.log();
+  for (std::sregex_iterator it(log.begin(), log.end(), target), end; it != end; ++it)
+    lowest = std::min(lowest, std::stoi((*it)[1]));
+  EXPECT_GT(lowest, 300) << "one participant's claims cut the video that the other receives well";
 }
 
 }  // namespace

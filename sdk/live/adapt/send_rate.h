@@ -21,16 +21,16 @@ struct UplinkReports {
   double roundTripMs = 0;               // the largest of the last reports; 0 before the first
 };
 
-// What the receivers told in their state messages since the last update, the worst of them: the share
-// of our video lost (0 to 1), how long it waited in queues on the way in their last second, and how far
-// its arrival jitter rose above its calm level, in ms (nothing when no state came in: states and
-// updates both come about once a second, not in step).
+// What receivers told in their state messages (one claim, or what their claims come to: see
+// receiver_claims.h): the share of our video lost (0 to 1), how long it waited in queues on the way in
+// their last second, and how far its arrival jitter rose above its calm level, in ms (nothing when no
+// receiver told it lately).
 struct ReceiverReports {
   double loss = 0;
   std::optional<double> queueMs;
   std::optional<double> jitterRiseMs;
 
-  // Takes in what one more receiver told: the worst of each stays.
+  // Takes in what the receiver told again: the worst of each stays.
   void add(const ReceiverReports& told);
 };
 

@@ -278,7 +278,7 @@ void Call::stateCame(RemoteUser& remote, const PeerState& state) {
     told.loss = us->videoLoss.value_or(0);
     told.queueMs = us->videoQueueMs;
     told.jitterRiseMs = us->videoJitterRiseMs;
-    publisher_->reportReceiver(told);
+    publisher_->reportReceiver(remote.uid(), told);
   }
   // A user that subscribed to us anew stops listing us until its new subscription carries our data.
   if (remote.setReadyForUs(ready)) flushTexts();

@@ -138,11 +138,13 @@ void Publisher::startAdaptingRate() {
   });
 }
 
-void Publisher::reportReceiver(const ReceiverReports& told) {
-  receivers_.add(told);
+void Publisher::reportReceiver(std::uint32_t receiver, const ReceiverReports& told) {
+  std::int64_t now = sdk::SteadyMicroseconds();
+  receivers_.told(receiver, told, now);
   // A full link's queue grows by the second: waiting up to a second for the next adaptation let
   // it overflow. The regular ones go on a second after this one.
-  if (!rateTimer_ || !told.queueMs || !rate_.answersAtOnce(*told.queueMs)) return;
+  std::optional<double> queueMs = receivers_.queueMs(now);
+  if (!rateTimer_ || !told.queueMs || !queueMs || !rate_.answersAtOnce(*queueMs)) return;
   loop_.cancel(rateTimer_);
   startAdaptingRate();
   adaptRate();
@@ -169,8 +171,7 @@ void Publisher::adaptRate() {
     rateCountedUs_ = now;
     if (int asked = keyFramesAsked_.exchange(0), sent = keyFramesSent_.exchange(0); asked > 0)
       log_.write("publisher: %d key frames asked for, %d sent in the last second", asked, sent);
-    int target = rate_.update(ReadUplinkReports(stats), receivers_, sentKbps, downlinkTroubled_);
-    receivers_ = {};
+    int target = rate_.update(ReadUplinkReports(stats), receivers_.take(now), sentKbps, downlinkTroubled_);
     downlinkTroubled_ = false;
     adaptRepairs();
     if (target == before) return;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "live/adapt/picture_end_copies.h"
+#include "live/adapt/receiver_claims.h"
 #include "live/adapt/send_rate.h"
 #include "live/devices/echo_reference.h"
 #include "live/gst/audio_tap.h"
@@ -55,8 +56,8 @@ class Publisher {
   void setSpeakerMonitor(GstElement* monitor);
 
   // What a receiver's state message told of our video: its loss, its queue on the way and its jitter.
-  // A queue that fills is answered at once, not at the next regular adaptation.
-  void reportReceiver(const ReceiverReports& told);
+  // The receivers' queue, when it fills, is answered at once, not at the next regular adaptation.
+  void reportReceiver(std::uint32_t receiver, const ReceiverReports& told);
   // Video we receive had packets asked for again or lost: a longer round trip may be our downlink's.
   void reportDownlinkTrouble() { downlinkTroubled_ = true; }
 
@@ -85,7 +86,7 @@ class Publisher {
   PictureEndCopies copies_{kVideoPayloadType};
   std::atomic<bool> keyFramesHeld_{false};  // requests wait for the next regular key frame
   unsigned rateTimer_ = 0;
-  ReceiverReports receivers_;  // the worst a receiver told since the last adaptation
+  ReceiverClaims receivers_;
   bool downlinkTroubled_ = false;
   std::atomic<std::uint64_t> rateBytes_{0};  // video sent since the last adaptation
   std::int64_t rateCountedUs_ = 0;
