@@ -1,8 +1,9 @@
 // Engine events in the call window: the user list follows the users whose video has started or who
 // have left, the overlays follow the statistics, and received texts and the fate of sent ones go to
-// the chat panel.
+// the chat panel; a call refused for its room is told in a notice.
 #include "callwindow/video_dlg.h"
 #include "engine/engine_messages.h"
+#include "lang/lang.h"
 
 using namespace platform;
 
@@ -55,6 +56,12 @@ bool CVideoDlg::OnEngineEvent(UINT message, WPARAM wParam) {
     }
     case QVMSG_AUDIO_DEVICE_STATE_CHANGED:
     case QVMSG_VIDEO_DEVICE_STATE_CHANGED: device_.RefreshDevices(); break;
+    case QVMSG_ERROR:
+      // The call ended without joining a room that was not the channel's: the user would otherwise
+      // see only that nobody comes.
+      if (EventRecord<QVEVT_ERROR>(wParam).err == quelvo::rtc::ERR_REFUSED)
+        notice_.ShowNotice(QString::fromUtf16(GetLangString("IDS_VIDEO_ROOMREFUSED")), videoArea_, true);
+      break;
     case QVMSG_STREAM_MESSAGE_SETTLED:
       chat_.OnStreamMessageSettled(EventRecord<QVEVT_STREAM_MESSAGE_SETTLED>(wParam).streamId);
       break;

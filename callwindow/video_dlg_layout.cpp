@@ -31,6 +31,9 @@ void CVideoDlg::OnSize(int cx, int cy) {
   ArrangeCurrentLayout();
   LayoutToolbar(cx, cy);
   PlaceChatPanel();
+  // One that stays is centred on the video area as it is now (the call may have been refused before
+  // the window was laid out, or full screen changed the area since).
+  if (notice_.Lasting()) notice_.ShowNotice(notice_.Text(), videoArea_, true);
   Invalidate();
 }
 
@@ -68,6 +71,8 @@ void CVideoDlg::ApplyPlan(layout::Mode mode, bool arrangeOnly) {
     }
   }
   if (arrangeOnly) return;
+  // The surfaces were raised: a notice stays above them.
+  if (notice_.isVisible()) notice_.raise();
   mode_ = mode;
   ShowToolbar();
 }

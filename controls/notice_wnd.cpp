@@ -11,7 +11,7 @@ CQVNoticeWnd::CQVNoticeWnd() {
   QObject::connect(&hideTimer_, &QTimer::timeout, [this] { ShowWindow(false); });
 }
 
-void CQVNoticeWnd::ShowNotice(const QString& text, const Rect& area) {
+void CQVNoticeWnd::ShowNotice(const QString& text, const Rect& area, bool lasting) {
   text_ = text;
   QSize size = fontMetrics().size(Qt::TextSingleLine, text) + QSize(2 * kPadding, kPadding);
   int left = area.left + (area.Width() - size.width()) / 2;
@@ -19,7 +19,10 @@ void CQVNoticeWnd::ShowNotice(const QString& text, const Rect& area) {
   MoveWindow(Rect{left, top, left + size.width(), top + size.height()});
   ShowWindow(true);
   raise();
-  hideTimer_.start(kShownMs);
+  if (lasting)
+    hideTimer_.stop();
+  else
+    hideTimer_.start(kShownMs);
 }
 
 void CQVNoticeWnd::paintEvent(QPaintEvent*) {

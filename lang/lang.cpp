@@ -48,6 +48,7 @@ const std::map<std::string, const char16_t*> kEnglish = {
     {"IDS_VIDEO_MOREFILTER", u"Filter"},
     {"IDS_VIDEO_MORESHARE", u"Share a window"},
     {"IDS_VIDEO_SHAREREFUSED", u"This window cannot be shared"},
+    {"IDS_VIDEO_ROOMREFUSED", u"Not joined: the call's room on the server was made by someone else"},
 };
 
 const char16_t* Fallback(const char* key, const char* why) {

@@ -13,4 +13,6 @@ extern const char16_t* const IDS_VIDEO_MOREDEVICE = u"Device";
 extern const char16_t* const IDS_VIDEO_MOREFILTER = u"Filter";
 extern const char16_t* const IDS_VIDEO_MORESHARE = u"Share a window";
 extern const char16_t* const IDS_VIDEO_SHAREREFUSED = u"This window cannot be shared";
+extern const char16_t* const IDS_VIDEO_ROOMREFUSED =
+    u"Not joined: the call's room on the server was made by someone else";
 }

@@ -55,9 +55,9 @@ TEST_F(LangTest, AModuleIsLoadedOnlyFromTheLanguageFolder) {
 }
 
 TEST_F(LangTest, EveryModuleCarriesEveryKey) {
-  const char* keys[] = {"IDS_DEVICE_BTNTEST", "IDS_DEVICE_BTNTESTOFF", "IDS_DEVICE_CANCEL",   "IDS_DEVICE_CONFIRM",
-                        "IDS_DEVICE_AUDIOIN", "IDS_DEVICE_AUDIOOUT",   "IDS_DEVICE_CAMERA",   "IDS_DEVICE_VOLUME",
-                        "IDS_VIDEO_MOREINFO", "IDS_VIDEO_MOREDEVICE",  "IDS_VIDEO_MOREFILTER"};
+  const char* keys[] = {"IDS_DEVICE_BTNTEST", "IDS_DEVICE_BTNTESTOFF", "IDS_DEVICE_CANCEL",    "IDS_DEVICE_CONFIRM",
+                        "IDS_DEVICE_AUDIOIN", "IDS_DEVICE_AUDIOOUT",   "IDS_DEVICE_CAMERA",    "IDS_DEVICE_VOLUME",
+                        "IDS_VIDEO_MOREINFO", "IDS_VIDEO_MOREDEVICE",  "IDS_VIDEO_MOREFILTER", "IDS_VIDEO_ROOMREFUSED"};
   for (const char* module : {"english.dll", "german.dll"}) {
     WriteIni(QStringLiteral("[language]\ncurrent=%1\n").arg(QLatin1String(module)));
     testing::internal::CaptureStderr();

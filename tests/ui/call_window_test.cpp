@@ -179,6 +179,24 @@ TEST_F(CallWindowTest, ARefusedShareLeavesTheButtonAndSaysSo) {
   });
 }
 
+TEST_F(CallWindowTest, ACallRefusedForItsRoomSaysSoUntilTheNextNotice) {
+  RunCall([&] {
+    Fire([](auto& h) { h.onError(quelvo::rtc::ERR_CONNECTION_FAILED, "the channel server cannot be reached"); });
+    EXPECT_FALSE(dlg.Notice().isVisible()) << "only the refusal is told";
+    Fire([](auto& h) {
+      h.onError(quelvo::rtc::ERR_REFUSED, "the channel's room on the server was not made by its users");
+    });
+    EXPECT_TRUE(dlg.Notice().isVisible());
+    EXPECT_EQ(dlg.Notice().Text(), u"Not joined: the call's room on the server was made by someone else"_qs);
+    EXPECT_TRUE(dlg.Notice().Lasting()) << "the call stays unjoined: so does the notice";
+    Fire([](auto& h) {
+      for (unsigned uid = 1; uid <= 3; ++uid) Decoded(h, uid);
+    });
+    QPoint middle = dlg.Notice().geometry().center();
+    EXPECT_EQ(dlg.childAt(middle), &dlg.Notice()) << "the new layout's surfaces cover it";
+  });
+}
+
 TEST_F(CallWindowTest, FullScreenHidesTheBandsAndEscapeLeavesIt) {
   RunCall([&] {
     Fire([](auto& h) {
