@@ -210,11 +210,13 @@ TEST_F(BrowserTest, AParticipantThatFloodsStatesNeitherFloodsTheEventsNorCutsThe
   EXPECT_GE(mutes, 1) << "the states came through";
   EXPECT_LE(mutes, 30) << "each of 2,000 states became an event";
   int lowest = 1 << 30;
-  std::regex target(R"(publisher: video at (\d+) kbps)");
-  std::string log = a.log();
-  for (std::sregex_iterator it(log.begin(), log.end(), target), end; it != end; ++it)
+  std::regex target(R"(publisher: video at (\d+) kbps.*)");
+  std::string log = a.log(), cuts;
+  for (std::sregex_iterator it(log.begin(), log.end(), target), end; it != end; ++it) {
     lowest = std::min(lowest, std::stoi((*it)[1]));
-  EXPECT_GT(lowest, 300) << "one participant's claims cut the video that the other receives well";
+    cuts += (*it)[0].str() + "\n";
+  }
+  EXPECT_GT(lowest, 300) << "one participant's claims cut the video that the other receives well:\n" << cuts;
 }
 
 }  // namespace

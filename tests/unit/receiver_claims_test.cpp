@@ -47,7 +47,9 @@ TEST(ReceiverClaimsTest, NoOneReceiverMovesTheFiguresAgainstTheOthers) {
       {{kWorst, kClean, kClean}, kClean},                                  // one of three
       {{kWorst, kWorst, kClean}, kWorst},                                  // most of them
       {{{0.1, 100, 10}, {0.2, 200, 20}, {0.3, 300, 30}}, {0.2, 200, 20}},  // the middle one
-      {{{0.3, {}, {}}, {0.1, 60, {}}, {0.2, {}, 5}}, {0.2, 60, 5}},        // each figure over those that tell it
+      {{{0.3, {}, {}}, {0.1, 60, {}}, {0.2, {}, 5}}, {0.2, 0, 0}},         // one that does not tell it sees none
+      {{kClean, {0, {}, {}}, kWorst}, {0, 4, 1}},                          // nor does it leave the worst alone
+      {{{0.1, {}, {}}, {0.2, {}, {}}}, {0.1, {}, {}}},                     // told by none: nothing
   };
   for (const Case& c : cases) {
     ReceiverClaims claims;
@@ -59,6 +61,19 @@ TEST(ReceiverClaimsTest, NoOneReceiverMovesTheFiguresAgainstTheOthers) {
     EXPECT_EQ(figures.queueMs, c.figures.queueMs) << c.told.size() << " receivers";
     EXPECT_EQ(figures.jitterRiseMs, c.figures.jitterRiseMs) << c.told.size() << " receivers";
   }
+}
+
+TEST(ReceiverClaimsTest, ReceiversThatTellNothingSeeNothingWrong) {
+  ReceiverClaims claims;
+  claims.setReceivers(2);  // the one that claims, and a browser
+  claims.told(7, kWorst, 0);
+  ReceiverReports figures = claims.take(0);
+  EXPECT_EQ(figures.loss, 0);
+  EXPECT_EQ(figures.queueMs, 0);
+  EXPECT_EQ(figures.jitterRiseMs, 0);
+  claims.setReceivers(1);
+  claims.told(7, kWorst, kSecond);
+  EXPECT_EQ(claims.take(kSecond).queueMs, kWorst.queueMs) << "alone, it is followed";
 }
 
 }  // namespace

@@ -6,9 +6,14 @@
 namespace quelvo::live {
 namespace {
 
-// The median, of an even count the lower (milder) of the two in the middle; nothing of none.
-std::optional<double> Median(std::vector<double> values) {
-  if (values.empty()) return std::nullopt;
+// The median, of an even count the lower (milder) of the two in the middle. A receiver that does not
+// tell the figure counts as seeing none of it: otherwise one that does would decide alone. Nothing
+// when none tells it.
+std::optional<double> Median(const std::vector<std::optional<double>>& told) {
+  if (std::none_of(told.begin(), told.end(), [](const std::optional<double>& value) { return value.has_value(); }))
+    return std::nullopt;
+  std::vector<double> values;
+  for (const std::optional<double>& value : told) values.push_back(value.value_or(0));
   auto middle = values.begin() + static_cast<std::ptrdiff_t>((values.size() - 1) / 2);
   std::nth_element(values.begin(), middle, values.end());
   return *middle;
@@ -30,14 +35,21 @@ void ReceiverClaims::told(std::uint32_t receiver, const ReceiverReports& claim, 
 }
 
 ReceiverReports ReceiverClaims::median(std::int64_t nowUs) const {
-  std::vector<double> losses, queues, jitters;
+  std::vector<double> losses;
+  std::vector<std::optional<double>> queues, jitters;
   for (const auto& [receiver, claim] : claims_) {
     if (nowUs - claim.atUs >= kCurrentUs) continue;
     losses.push_back(claim.lossTaken ? 0 : claim.told.loss);
-    if (claim.told.queueMs) queues.push_back(*claim.told.queueMs);
-    if (claim.told.jitterRiseMs) jitters.push_back(*claim.told.jitterRiseMs);
+    queues.push_back(claim.told.queueMs);
+    jitters.push_back(claim.told.jitterRiseMs);
   }
-  return {Median(losses).value_or(0), Median(queues), Median(jitters)};
+  // Those that tell nothing (a browser, an engine not yet receiving our data) see nothing wrong.
+  while (losses.size() < receivers_) {
+    losses.push_back(0);
+    queues.push_back(std::nullopt);
+    jitters.push_back(std::nullopt);
+  }
+  return {Median({losses.begin(), losses.end()}).value_or(0), Median(queues), Median(jitters)};
 }
 
 ReceiverReports ReceiverClaims::take(std::int64_t nowUs) {

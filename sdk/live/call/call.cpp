@@ -286,6 +286,10 @@ void Call::stateCame(RemoteUser& remote, const PeerState& state) {
 
 void Call::sendState() {
   if (!publisher_) return;
+  // Every user that publishes receives us too, whether or not its states say so.
+  const Roster::Users& users = roster_->users();
+  publisher_->setReceivers(static_cast<std::size_t>(
+      std::count_if(users.begin(), users.end(), [](const auto& entry) { return entry.second.published(); })));
   PeerState state{audioMuted_, !videoSent_, {}};
   for (auto& [uid, remote] : roster_->users()) {
     bool troubled = false;

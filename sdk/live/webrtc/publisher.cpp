@@ -7,6 +7,7 @@
 #include <gst/webrtc/webrtc.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "common/steady_clock.h"
@@ -171,13 +172,21 @@ void Publisher::adaptRate() {
     rateCountedUs_ = now;
     if (int asked = keyFramesAsked_.exchange(0), sent = keyFramesSent_.exchange(0); asked > 0)
       log_.write("publisher: %d key frames asked for, %d sent in the last second", asked, sent);
-    int target = rate_.update(ReadUplinkReports(stats), receivers_.take(now), sentKbps, downlinkTroubled_);
+    UplinkReports uplink = ReadUplinkReports(stats);
+    ReceiverReports receivers = receivers_.take(now);
+    int target = rate_.update(uplink, receivers, sentKbps, downlinkTroubled_);
     downlinkTroubled_ = false;
     adaptRepairs();
     if (target == before) return;
     g_autoptr(GstElement) encoder = gst_bin_get_by_name(GST_BIN(peer_.pipeline()), "encoder");
     g_object_set(encoder, "target-bitrate", target * 1000, nullptr);
-    log_.write("publisher: video at %d kbps (was %d; %.0f kbps sent in the last second)", target, before, sentKbps);
+    // What it went by, so that a change can be traced to the uplink or to the receivers.
+    auto ms = [](const std::optional<double>& told) { return told ? std::to_string(std::lround(*told)) : "-"; };
+    log_.write(
+        "publisher: video at %d kbps (was %d; %.0f kbps sent in the last second; round trip %.0f ms; "
+        "receivers: loss %.3f, queue %s ms, jitter rise %s ms)",
+        target, before, sentKbps, uplink.roundTripMs, receivers.loss, ms(receivers.queueMs).c_str(),
+        ms(receivers.jitterRiseMs).c_str());
   });
 }
 

@@ -58,6 +58,8 @@ class Publisher {
   // What a receiver's state message told of our video: its loss, its queue on the way and its jitter.
   // The receivers' queue, when it fills, is answered at once, not at the next regular adaptation.
   void reportReceiver(std::uint32_t receiver, const ReceiverReports& told);
+  // How many users receive our video: those that tell nothing count as seeing nothing wrong.
+  void setReceivers(std::size_t receivers) { receivers_.setReceivers(receivers); }
   // Video we receive had packets asked for again or lost: a longer round trip may be our downlink's.
   void reportDownlinkTrouble() { downlinkTroubled_ = true; }
 
