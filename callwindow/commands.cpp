@@ -158,7 +158,8 @@ void CVideoDlg::ShareDesktop() {
 void CVideoDlg::OpenWindowPicker() { picker_.Open(); }
 
 void CVideoDlg::ShowDeviceDialog() {
-  device_.move(geometry().center() - QPoint(device_.width() / 2, device_.height() / 2));
+  // Exactly centred: QRect::center() rounds an even size's middle down, a pixel up and to the left.
+  device_.move(geometry().topLeft() + QPoint((width() - device_.width()) / 2, (height() - device_.height()) / 2));
   device_.ShowWindow(true);
   device_.raise();
   device_.activateWindow();

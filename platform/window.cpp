@@ -1,10 +1,14 @@
 #include "window.h"
 
+#include <xcb/xcb.h>
+
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
+#include <cstdlib>
 #include <mutex>
 #include <new>
 #include <unordered_map>
@@ -170,7 +174,31 @@ void Window::Invalidate() { update(); }
 
 void Window::UpdateWindow() { repaint(); }
 
+void Window::TakeRealPosition() {
+  QWindow* native = window()->windowHandle();
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (!native || !x11 || !x11->connection()) return;
+  xcb_connection_t* connection = x11->connection();
+  xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+  xcb_translate_coordinates_reply_t* origin = xcb_translate_coordinates_reply(
+      connection, xcb_translate_coordinates(connection, static_cast<xcb_window_t>(window()->winId()), root, 0, 0),
+      nullptr);
+  if (!origin) return;
+  // The window system counts device pixels.
+  QPoint real =
+      QPointF(origin->dst_x / native->devicePixelRatio(), origin->dst_y / native->devicePixelRatio()).toPoint();
+  std::free(origin);
+  // Asked to be where it is, the window manager answers with where that is, and Qt takes it.
+  if (native->position() != real) native->setPosition(real);
+}
+
 bool Window::event(QEvent* event) {
+  if (isWindow() && event->type() == QEvent::Show) positionTaken_ = false;
+  // The first paint comes once the window is on the screen: by then any manager has framed and placed it.
+  if (isWindow() && event->type() == QEvent::Paint && !positionTaken_ && isVisible()) {
+    positionTaken_ = true;
+    TakeRealPosition();
+  }
   if (event->type() == QEvent::Paint && thinBorder_) {
     bool handled = QWidget::event(event);
     QPainter painter(this);
@@ -189,6 +217,7 @@ void Window::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) {
     int area = OnNcHitTest(event->position().toPoint());
     if (area != HTCLIENT) {
+      TakeRealPosition();
       QWindow* native = window()->windowHandle();
       bool systemDone =
           native && (area == HTCAPTION ? native->startSystemMove() : native->startSystemResize(edgesOf(area)));

@@ -76,6 +76,10 @@ class Window : public QWidget {
 
  private:
   QPoint ParentClientOrigin() const;
+  // A top-level window's position as the window system has it, told to Qt where Qt has another: a
+  // native window made before the window was placed can keep the position Qt read while a window
+  // manager was still framing it, and then every child, popup and drag is off by the difference.
+  void TakeRealPosition();
 
   HWND handle_ = 0;
   UINT controlId_ = 0;
@@ -84,6 +88,7 @@ class Window : public QWidget {
   int dragArea_ = 0;
   QPoint dragStart_;
   QRect dragGeometry_;
+  bool positionTaken_ = false;  // since it was last shown
 };
 
 // Resolves a handle; nullptr for one that is not a window. UI thread only.

@@ -52,7 +52,7 @@ class XvfbServer : public testing::Environment {
       std::string display = std::string(":") + std::to_string(displayNumber);
       // -noreset: by default the server resets when its last client leaves, as the check below does,
       // and refuses the next connection while it resets.
-      execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
+      execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
              "tcp", "-noreset", static_cast<char*>(nullptr));
       _exit(127);
     }

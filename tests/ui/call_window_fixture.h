@@ -11,7 +11,9 @@
 #include "support/pump.h"
 #include "support/recording_engine.h"
 
-class CallWindowTest : public testing::Test {
+// Base: testing::Test, or a parameterised test's base.
+template <typename Base>
+class CallWindowFixture : public Base {
  protected:
   void SetUp() override {
     CQVEngineObject::ReplaceEngineForTesting(&engine);
@@ -43,3 +45,5 @@ class CallWindowTest : public testing::Test {
   testing_support::RecordingEngine engine;
   CVideoDlg dlg;
 };
+
+using CallWindowTest = CallWindowFixture<testing::Test>;

@@ -36,7 +36,8 @@ TEST_F(DeviceDlgTest, ShowsTheDevicesAndVolumesCentredOverTheCallWindow) {
     EXPECT_FALSE(Dialog().isVisible());
     Open();
     EXPECT_EQ(Dialog().size(), QSize(512, 640));
-    EXPECT_LE((Dialog().geometry().center() - dlg.geometry().center()).manhattanLength(), 2) << "centred";
+    EXPECT_EQ(Dialog().geometry().topLeft() - dlg.geometry().topLeft(), QPoint((960 - 512) / 2, (720 - 640) / 2))
+        << "centred exactly";
     EXPECT_EQ(Dialog().MicList().Count(), 2);
     EXPECT_EQ(Dialog().MicList().GetSelection(), 1) << "the device in use";
     EXPECT_EQ(Dialog().CameraList().GetSelection(), -1) << "no camera matches the one in use";
