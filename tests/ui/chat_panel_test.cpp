@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QTest>
+#include <QTextLayout>
 
 #include "ui/call_window_fixture.h"
 
@@ -152,6 +155,23 @@ TEST_F(ChatPanelTest, ATextSomeoneMissedIsMarkedOnItsOwnLine) {
     Fire([](auto& h) { h.onStreamMessageError(9, 7, quelvo::rtc::ERR_NOT_READY, 1, 0); });
     EXPECT_EQ(panel.History().Lines().front(), u"me: three (not delivered to 9)"_qs);
   });
+}
+
+// Chat and titles come in every script: each character is drawn from a font that has it, never as
+// the box that stands for a missing glyph.
+TEST_F(ChatPanelTest, ChineseJapaneseAndKoreanTextsHaveAFont) {
+  const QString text = u"\u4f60\u597d \u3053\u3093\u306b\u3061\u306f \uc548\ub155"_qs;
+  QTextLayout layout(text, dlg.ChatPanel().font());
+  layout.beginLayout();
+  layout.createLine();
+  layout.endLayout();
+  int covered = 0;
+  for (const QGlyphRun& run : layout.glyphRuns()) {
+    QRawFont font = run.rawFont();
+    for (quint32 glyph : run.glyphIndexes()) EXPECT_NE(glyph, 0u) << font.familyName().toStdString();
+    covered += static_cast<int>(run.glyphIndexes().size());
+  }
+  EXPECT_GE(covered, 9) << "every character was laid out";
 }
 
 TEST_F(ChatPanelTest, HangingUpHidesThePanelAndEmptiesIt) {
