@@ -73,6 +73,7 @@ class CQVComboBox : public platform::Window {
   bool Create(platform::Window* parent, const platform::Rect& rect, platform::UINT controlId);
   bool LoadArrowImages();
   void SetTextFont(const QFont& font);
+  const QFont& TextFont() const { return font_; }
   void SetBackColor(platform::COLORREF colour);
   // Outlines the box with a one-pixel border.
   void ShowBorder(bool on);

@@ -1,7 +1,9 @@
 #include "device_dlg.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 
 #include "engine/engine_facade.h"
 #include "engine/engine_messages.h"
@@ -17,11 +19,16 @@ constexpr COLORREF kWhite = RGB(255, 255, 255);
 
 QString Text(const char* key) { return QString::fromUtf16(GetLangString(key)); }
 
-QFont Arial(int pixelHeight, bool underline = false) {
+// Arial with a character cell (ascent and descent) this many pixels high: the heights are given so.
+// A pixel size is the em's, some 14 % less than the cell in Arial's metrics.
+QFont Arial(int cellHeight, bool underline = false) {
   QFont font(QStringLiteral("Arial"));
-  font.setPixelSize(pixelHeight);
   font.setWeight(QFont::Normal);
   font.setUnderline(underline);
+  constexpr int kMeasured = 100;
+  font.setPixelSize(kMeasured);
+  double cellPerPixel = QFontMetricsF(font).height() / kMeasured;
+  font.setPixelSize(std::max(1, static_cast<int>(std::lround(cellHeight / cellPerPixel))));
   return font;
 }
 

@@ -1,5 +1,6 @@
 // The device settings dialog in the call window, against a recording engine: what it shows, what
 // Confirm and Cancel do, the three tests, and where the engine's events go meanwhile.
+#include <QFontMetrics>
 #include <QTest>
 
 #include "ui/call_window_fixture.h"
@@ -49,6 +50,20 @@ TEST_F(DeviceDlgTest, ShowsTheDevicesAndVolumesCentredOverTheCallWindow) {
     EXPECT_EQ(shown.pixelColor(5, 5), QColor(255, 255, 255));
   });
   EXPECT_FALSE(Dialog().isVisible()) << "hanging up hides it";
+}
+
+// Font heights are character-cell heights (ascent and descent), not em sizes: in em sizes the text
+// was some 12 % larger, and the German label "Lautsprecher" ran under the speaker list.
+TEST_F(DeviceDlgTest, FontsHaveTheCellsTheirHeightsGiveAndTheLongestLabelFits) {
+  RunCall([&] {
+    Open();
+    EXPECT_NEAR(QFontMetrics(Dialog().MicTestLink().font()).height(), 17, 1);
+    EXPECT_NEAR(QFontMetrics(Dialog().ConfirmButton().font()).height(), 16, 1);
+    QFontMetrics list(Dialog().SpeakerList().TextFont());
+    EXPECT_NEAR(list.height(), 15, 1);
+    // The group labels are drawn in the list font from x = 80.
+    EXPECT_LE(80 + list.horizontalAdvance(u"Lautsprecher"_qs), Dialog().SpeakerList().x());
+  });
 }
 
 TEST_F(DeviceDlgTest, ConfirmAppliesTheChoicesAndCancelNothing) {
