@@ -199,6 +199,9 @@ void CDeviceDlg::StopCameraTest() {
   }
   cameraTesting_ = false;
   ShowRunning(cameraTest_, false);
+  // Its last picture would stay, and look like a live preview when the dialog opens again.
+  testArea_.GetPreviewWindow().ClearVideo();
+  testArea_.GetPreviewWindow().update();
 }
 
 void CDeviceDlg::StopTests() {

@@ -3,6 +3,8 @@
 #include <QFontMetrics>
 #include <QTest>
 
+#include "quelvo/video_sink.h"
+#include "support/pump.h"
 #include "ui/call_window_fixture.h"
 
 namespace {
@@ -132,6 +134,9 @@ TEST_F(DeviceDlgTest, TheCameraTestGivesTheLocalVideoBackToTheCallWindow) {
     Click(Dialog().CameraTestLink());
     EXPECT_TRUE(Dialog().IsCameraTestRunning());
     platform::HWND preview = Dialog().TestArea().GetPreviewWindow().GetSafeHwnd();
+    std::vector<std::uint8_t> y(64 * 48, 235), u(32 * 24, 128), v(32 * 24, 128);
+    ASSERT_TRUE(quelvo::media::deliverVideoFrame(preview, {64, 48, y.data(), u.data(), v.data(), 64, 32, 32, 0}, 1));
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return Dialog().TestArea().GetPreviewWindow().HasVideo(); }));
     EXPECT_EQ(engine.calls(),
               (Calls{"setupLocalVideo({view=" + std::to_string(preview) + ",mode=1,uid=0,null})", "startPreview()"}));
     engine.clearCalls();
@@ -141,6 +146,7 @@ TEST_F(DeviceDlgTest, TheCameraTestGivesTheLocalVideoBackToTheCallWindow) {
                                          ",mode=2,uid=0,null})",
                                      "startPreview()"}))
         << "the preview keeps running in the call window";
+    EXPECT_FALSE(Dialog().TestArea().GetPreviewWindow().HasVideo()) << "a stopped test keeps its last picture";
 
     Click(Dialog().SpeakerTestLink());
     EXPECT_TRUE(Dialog().IsSpeakerTestRunning());
