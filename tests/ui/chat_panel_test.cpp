@@ -2,8 +2,8 @@
 // typing and sending, the lines it shows, and what the engine says about sent texts.
 #include <QApplication>
 #include <QClipboard>
-#include <QKeyEvent>
 #include <QGlyphRun>
+#include <QKeyEvent>
 #include <QRawFont>
 #include <QTest>
 #include <QTextLayout>
