@@ -54,11 +54,15 @@ std::optional<QRect> CQVScreenCaptureDlg::HoveredRect() {
   if (!hovered_ || !display_) return std::nullopt;
   std::optional<Rect> rect = display_->WindowRects({hovered_}).front();
   if (!rect) return std::nullopt;
-  return QRect(mapFromGlobal(QPoint(rect->left, rect->top)), QSize(rect->Width(), rect->Height()));
+  // The X server counts device pixels, this window logical ones: they differ at a scale factor.
+  double scale = devicePixelRatioF();
+  QRectF logical(rect->left / scale, rect->top / scale, rect->Width() / scale, rect->Height() / scale);
+  return QRect(mapFromGlobal(logical.topLeft().toPoint()), logical.size().toSize());
 }
 
 void CQVScreenCaptureDlg::HitTest(QPoint screenPoint) {
   if (!display_) return;
+  screenPoint = (QPointF(screenPoint) * devicePixelRatioF()).toPoint();  // in the X server's pixels
   // The first listed window (the topmost at opening) whose rectangle holds the point.
   HWND hit = 0;
   std::vector<std::optional<Rect>> rects = display_->WindowRects(windows_);
@@ -101,7 +105,10 @@ void CQVScreenCaptureDlg::paintEvent(QPaintEvent*) {
   painter.fillRect(rect(), QColor(0, 0, 0, kDimAlpha));
   std::optional<QRect> lit = HoveredRect();
   if (!lit) return;
-  painter.drawImage(lit->topLeft(), snapshot_, *lit);
+  // The snapshot has the screen's device pixels: the lit part is taken at the scale.
+  double scale = snapshot_.devicePixelRatio();
+  painter.drawImage(QRectF(*lit), snapshot_,
+                    QRectF(lit->x() * scale, lit->y() * scale, lit->width() * scale, lit->height() * scale));
   painter.setPen(QPen(ToColour(kOutline), kOutlineWidth));
   painter.setBrush(Qt::NoBrush);
   painter.drawRect(*lit);

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QScreen>
 #include <QTest>
 #include <algorithm>
 #include <cstring>
@@ -29,10 +31,14 @@ namespace {
 using platform::HWND;
 using testing_support::ColouredWindow;
 
+// Qt's pixels per X server pixel: 1, or what QT_SCALE_FACTOR makes it (a HiDPI screen).
+double Scale() { return qApp->devicePixelRatio(); }
+
+// The window's rectangle on the screen, in Qt's (logical) pixels.
 std::optional<QRect> ScreenRect(HWND window) {
   std::optional<platform::Rect> r = platform::X11Windows().WindowRects({window}).front();
   if (!r) return std::nullopt;
-  return QRect(r->left, r->top, r->Width(), r->Height());
+  return QRectF(r->left / Scale(), r->top / Scale(), r->Width() / Scale(), r->Height() / Scale()).toRect();
 }
 
 bool Listed(const std::vector<HWND>& list, HWND window) {
@@ -111,8 +117,11 @@ TEST_P(WindowPickerTest, DimsTheScreenAndLightsTheWindowUnderThePointer) {
       << "of two windows under the pointer, the upper one; lit: " << picker.HoveredWindow();
 
   QImage shown = picker.grab().toImage();
-  auto at = [&](QPoint screenPoint) { return shown.pixelColor(picker.mapFromGlobal(screenPoint)); };
-  EXPECT_EQ(at(blueRect->center() + QPoint(60, 60)), QColor(0, 0, 255)) << "the lit window is not dimmed";
+  auto at = [&](QPoint screenPoint) {
+    return shown.pixelColor((QPointF(picker.mapFromGlobal(screenPoint)) * shown.devicePixelRatio()).toPoint());
+  };
+  EXPECT_EQ(at(blueRect->center() + QPoint(blueRect->width() / 4, blueRect->height() / 4)), QColor(0, 0, 255))
+      << "the lit window is not dimmed";
   QColor dimmedRed = at(QPoint(redRect->left() + 20, redRect->bottom() - 20));
   EXPECT_NEAR(dimmedRed.red(), 128, 2);
   EXPECT_EQ(dimmedRed.blue(), 0);
@@ -120,7 +129,8 @@ TEST_P(WindowPickerTest, DimsTheScreenAndLightsTheWindowUnderThePointer) {
   EXPECT_EQ(at(blueRect->topLeft() + QPoint(11, 11)), QColor(0, 160, 233)) << "the hint's background";
 
   EXPECT_TRUE(Hovers(QPoint(redRect->left() + 5, redRect->top() + 5), red.id())) << picker.HoveredWindow();
-  EXPECT_TRUE(Hovers(QPoint(1000, 740), 0)) << "the bare desktop lights nothing; lit: " << picker.HoveredWindow();
+  QPoint desktop = QGuiApplication::primaryScreen()->geometry().bottomRight() - QPoint(24, 24);
+  EXPECT_TRUE(Hovers(desktop, 0)) << "the bare desktop lights nothing; lit: " << picker.HoveredWindow();
 }
 
 TEST_P(WindowPickerTest, ADoubleClickReportsTheWindowUnderThePointer) {
