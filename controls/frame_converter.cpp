@@ -62,5 +62,6 @@ bool ConvertFrame(const quelvo::media::I420Frame& f, int renderMode, QSize view,
     return false;
   out.image = std::move(image);
   out.target = target;
+  out.viewSize = view;
   return true;
 }

@@ -11,8 +11,9 @@
 #include "quelvo/video_sink.h"
 
 struct ConvertedFrame {
-  QImage image;  // ARGB, already at its size on the view
-  QRect target;  // where it goes in the view; the rest are bars
+  QImage image;    // ARGB, already at its size on the view
+  QRect target;    // where it goes in the view; the rest are bars
+  QSize viewSize;  // the size of the view it was made for
 };
 
 // A frame that can be read safely: positive even sizes, strides no smaller than the planes' widths.

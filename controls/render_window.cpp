@@ -51,10 +51,18 @@ bool CQVRenderWindow::PaintVideo(QPainter& painter) {
   ConvertedFrame frame = sink_->Newest();
   if (frame.image.isNull()) return false;
   const QRect client = ClientArea();
-  const QRect target = frame.target.translated(client.topLeft());
+  QRect target = frame.target;
+  // A frame made for the view's size before a layout change takes the same part of the view as it
+  // is now, stretched, until the next one comes at the new size: drawn at its old size it left the
+  // rest black for a moment.
+  if (frame.viewSize != client.size() && !frame.viewSize.isEmpty()) {
+    double sx = static_cast<double>(client.width()) / frame.viewSize.width();
+    double sy = static_cast<double>(client.height()) / frame.viewSize.height();
+    target = QRectF(target.x() * sx, target.y() * sy, target.width() * sx, target.height() * sy).toRect();
+  }
+  target.translate(client.topLeft());
   QRegion bars = QRegion(client).subtracted(target);
   for (const QRect& bar : bars) painter.fillRect(bar, Qt::black);
-  // A frame converted for the previous size is stretched once; the next one comes at the new size.
-  painter.drawImage(target.size() == frame.image.size() ? target : client, frame.image);
+  painter.drawImage(target, frame.image);
   return true;
 }

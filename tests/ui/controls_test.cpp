@@ -249,6 +249,18 @@ TEST(ViewSinkTest, AFrameStillConvertingWhenTheViewIsClearedNeverShows) {
   EXPECT_FALSE(sink.Newest().image.isNull()) << "frames after the clear are shown";
 }
 
+// A layout change resizes the surface before a frame at the new size comes: the last one fills the
+// same part of it, stretched, instead of sitting at its old size in a black surface.
+TEST_F(SurfaceTest, TheLastFrameFillsASurfaceThatGrewUntilTheNextComes) {
+  std::vector<std::uint8_t> y(64 * 48, 235), u(32 * 24, 128), v(32 * 24, 128);
+  ASSERT_TRUE(quelvo::media::deliverVideoFrame(surface.GetSafeHwnd(),
+                                               {64, 48, y.data(), u.data(), v.data(), 64, 32, 32, 0}, 1));
+  ASSERT_TRUE(testing_support::pumpUntil([&] { return surface.HasVideo(); }));
+  surface.MoveWindow(Rect{0, 0, 400, 300}, true);
+  EXPECT_GT(PixelOf(surface, 300, 225).lightness(), 240) << "beyond the old size";
+  EXPECT_GT(PixelOf(surface, 20, 20).lightness(), 240);
+}
+
 TEST_F(SurfaceTest, FramesRenderedToTheHandleAreDrawnAndBadOnesRefused) {
   std::vector<std::uint8_t> y(64 * 48, 235), u(32 * 24, 128), v(32 * 24, 128);
   quelvo::media::I420Frame frame{64, 48, y.data(), u.data(), v.data(), 64, 32, 32, 0};
