@@ -35,8 +35,7 @@ void ReceiverClaims::told(std::uint32_t receiver, const ReceiverReports& claim, 
 }
 
 ReceiverReports ReceiverClaims::median(std::int64_t nowUs) const {
-  std::vector<double> losses;
-  std::vector<std::optional<double>> queues, jitters;
+  std::vector<std::optional<double>> losses, queues, jitters;
   for (const auto& [receiver, claim] : claims_) {
     if (nowUs - claim.atUs >= kCurrentUs) continue;
     losses.push_back(claim.lossTaken ? 0 : claim.told.loss);
@@ -49,7 +48,7 @@ ReceiverReports ReceiverClaims::median(std::int64_t nowUs) const {
     queues.push_back(std::nullopt);
     jitters.push_back(std::nullopt);
   }
-  return {Median({losses.begin(), losses.end()}).value_or(0), Median(queues), Median(jitters)};
+  return {Median(losses).value_or(0), Median(queues), Median(jitters)};
 }
 
 ReceiverReports ReceiverClaims::take(std::int64_t nowUs) {

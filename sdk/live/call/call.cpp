@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <random>
+#include <utility>
 
 #include "common/steady_clock.h"
 
@@ -153,6 +154,8 @@ void Call::joined(const RoomAnswer& answer) {
     // told was up to a second old.
     std::int64_t now = sdk::SteadyMicroseconds();
     roster_->retune(now);
+    // Every user that publishes receives us too, whether or not its states say so.
+    if (publisher_) publisher_->setReceivers(roster_->publishers());
     sendState();
     flushTexts();
     if (state_ == State::Joined) roster_->receiveStalledAnew(now);
@@ -286,10 +289,6 @@ void Call::stateCame(RemoteUser& remote, const PeerState& state) {
 
 void Call::sendState() {
   if (!publisher_) return;
-  // Every user that publishes receives us too, whether or not its states say so.
-  const Roster::Users& users = roster_->users();
-  publisher_->setReceivers(static_cast<std::size_t>(
-      std::count_if(users.begin(), users.end(), [](const auto& entry) { return entry.second.published(); })));
   PeerState state{audioMuted_, !videoSent_, {}};
   for (auto& [uid, remote] : roster_->users()) {
     bool troubled = false;

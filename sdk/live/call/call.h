@@ -10,14 +10,10 @@
 // media flows on meanwhile; only when the server no longer holds the session is the channel joined anew.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "live/call/call_host.h"
 #include "live/call/channel_room.h"

@@ -59,6 +59,8 @@ class Roster {
   void speakerChanged();
   void updatePlayback();
 
+  // The users that hold a publisher's place.
+  std::size_t publishers() const;
   Users& users() { return users_; }
   const Users& users() const { return users_; }
 
@@ -67,7 +69,6 @@ class Roster {
   void notify(F&& f) {
     if (auto* handler = host_.handler()) f(*handler);
   }
-  std::size_t publishers() const;
   void subscribe(rtc::uid_t uid);
   // The user's record while the subscription is still the current one; nullptr once it left or
   // subscribed again.
