@@ -64,8 +64,12 @@ function tile(id, caption) {
 
 // Whether a text from one sender, arriving now, is shown: at most kMaxTextBytes, and kTextsPerSecond in
 // any second (takenMs: when its texts of the last second came).
+function tooLong(text) {
+  return new TextEncoder().encode(text).length > kMaxTextBytes;
+}
+
 function takeText(text, takenMs) {
-  if (new TextEncoder().encode(text).length > kMaxTextBytes) return false;
+  if (tooLong(text)) return false;
   const now = performance.now();
   while (takenMs.length && now - takenMs[0] >= 1000) takenMs.shift();
   if (takenMs.length >= kTextsPerSecond) return false;
@@ -267,7 +271,7 @@ function sendText(event) {
   event.preventDefault();
   const text = $("chat-text").value;
   if (!text || !publisher) return;
-  if (new TextEncoder().encode(text).length > kMaxTextBytes) return say("a text is at most " + kMaxTextBytes + " bytes", true);
+  if (tooLong(text)) return say("a text is at most " + kMaxTextBytes + " bytes", true);
   publisher.data({
     text,
     success: () => addLine("me", text),
