@@ -30,27 +30,36 @@ double MsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-using BrowserTest = testing_support::LiveServerTest;
+class BrowserTest : public testing_support::LiveServerTest {
+ protected:
+  void SetUp() override { LiveServerTest::SetUp(); }
+};
+
+// Waits until the page has loaded and can be driven.
+void Open(BrowserPage& page) {
+  ASSERT_TRUE(page.connected()) << page.log();
+  ASSERT_TRUE(page.waitFor("document.readyState === 'complete' && typeof Janus === 'function'", 30)) << page.log();
+}
+
+// As a user would: the form, then Join.
+void Join(BrowserPage& page, const std::string& channel, const std::string& name) {
+  page.evaluate("(() => { document.getElementById('channel').value = '" + channel +
+                "'; document.getElementById('app-id').value = 'test-app';"
+                " document.getElementById('name').value = '" +
+                name + "'; document.getElementById('join-form').requestSubmit(); })()");
+}
 
 TEST_F(BrowserTest, ThePageAndAnEngineSeeEachOtherAndChat) {
-  if (std::system("command -v chromium >/dev/null") != 0) GTEST_SKIP() << "no chromium (scripts/setup installs it)";
-
   Participant engine;
   engine.join("web", 81);
   ASSERT_TRUE(engine.events.waitFor("join web 81", 1, 30000));
 
   BrowserPage page("file://" QUELVO_WEB_DIR "/index.html?server=" + server.url());
-  ASSERT_TRUE(page.connected()) << page.log();
-  ASSERT_TRUE(page.waitFor("document.readyState === 'complete' && typeof Janus === 'function'", 30)) << page.log();
+  ASSERT_NO_FATAL_FAILURE(Open(page));
   EXPECT_EQ(page.evaluate("location.href.includes('test-app')"), "false");
 
-  // As a user would: the form, then Join.
   Clock::time_point joining = Clock::now();
-  page.evaluate(
-      "(() => { document.getElementById('channel').value = 'web';"
-      " document.getElementById('app-id').value = 'test-app';"
-      " document.getElementById('name').value = 'Ann';"
-      " document.getElementById('join-form').requestSubmit(); })()");
+  Join(page, "web", "Ann");
   ASSERT_TRUE(page.waitFor("window.quelvoCall.joined", 30)) << page.evaluate("window.quelvoCall.error") << page.log();
   EXPECT_EQ(page.evaluate("document.getElementById('app-id').value"), "") << "the application id is not kept";
   std::string pageId = page.evaluate("window.quelvoCall.ownId");
@@ -88,17 +97,12 @@ TEST_F(BrowserTest, ThePageAndAnEngineSeeEachOtherAndChat) {
 }
 
 TEST_F(BrowserTest, ThePageDoesNotJoinARoomThatSomeoneElseMadeFirst) {
-  if (std::system("command -v chromium >/dev/null") != 0) GTEST_SKIP() << "no chromium (scripts/setup installs it)";
   testing_support::RoomClient squatter(server.url());
   ASSERT_EQ(squatter.create(live::RoomForChannel("test-app", "squatted").room, ""), 0) << "no pin, its own secret";
 
   BrowserPage page("file://" QUELVO_WEB_DIR "/index.html?server=" + server.url());
-  ASSERT_TRUE(page.connected()) << page.log();
-  ASSERT_TRUE(page.waitFor("document.readyState === 'complete' && typeof Janus === 'function'", 30)) << page.log();
-  page.evaluate(
-      "(() => { document.getElementById('channel').value = 'squatted';"
-      " document.getElementById('app-id').value = 'test-app';"
-      " document.getElementById('join-form').requestSubmit(); })()");
+  ASSERT_NO_FATAL_FAILURE(Open(page));
+  Join(page, "squatted", "");
   EXPECT_TRUE(page.waitFor("window.quelvoCall.error.includes('not made by its users')", 30))
       << page.evaluate("window.quelvoCall.error") << page.log();
   EXPECT_EQ(page.evaluate("window.quelvoCall.joined"), "false");
@@ -106,26 +110,11 @@ TEST_F(BrowserTest, ThePageDoesNotJoinARoomThatSomeoneElseMadeFirst) {
       << "the user is told";
 }
 
-// Opens the page at its address with these query parameters, ready to be driven.
-void Open(BrowserPage& page) {
-  ASSERT_TRUE(page.connected()) << page.log();
-  ASSERT_TRUE(page.waitFor("document.readyState === 'complete' && typeof Janus === 'function'", 30)) << page.log();
-}
-
-// As a user would: the form, then Join.
-void Join(BrowserPage& page, const std::string& channel, const std::string& name) {
-  page.evaluate("(() => { document.getElementById('channel').value = '" + channel +
-                "'; document.getElementById('app-id').value = 'test-app';"
-                " document.getElementById('name').value = '" +
-                name + "'; document.getElementById('join-form').requestSubmit(); })()");
-}
-
 TEST_F(BrowserTest, ALinkNamesItsServerAndAPlainConnectionLeavesThisMachineNever) {
-  if (std::system("command -v chromium >/dev/null") != 0) GTEST_SKIP() << "no chromium (scripts/setup installs it)";
   // The namespace's other address, and a name that only looks local: the room's pin would go out plainly.
   for (const char* server : {"ws://10.201.0.1:8188/", "ws://127.example.invalid:8188/"}) {
     BrowserPage page("file://" QUELVO_WEB_DIR "/index.html?server=" + std::string(server));
-    Open(page);
+    ASSERT_NO_FATAL_FAILURE(Open(page));
     EXPECT_EQ(page.evaluate("document.getElementById('status').textContent.includes('" + std::string(server) + "')"),
               "true")
         << "the link's server is shown before joining";
@@ -136,11 +125,10 @@ TEST_F(BrowserTest, ALinkNamesItsServerAndAPlainConnectionLeavesThisMachineNever
 }
 
 TEST_F(BrowserTest, TextsFromAnotherPageAreBoundedAndItsNameCannotPassForAUid) {
-  if (std::system("command -v chromium >/dev/null") != 0) GTEST_SKIP() << "no chromium (scripts/setup installs it)";
   BrowserPage victim("file://" QUELVO_WEB_DIR "/index.html?server=" + server.url()),
       attacker("file://" QUELVO_WEB_DIR "/index.html?server=" + server.url());
-  Open(victim);
-  Open(attacker);
+  ASSERT_NO_FATAL_FAILURE(Open(victim));
+  ASSERT_NO_FATAL_FAILURE(Open(attacker));
   Join(victim, "bounded", "Ann");
   ASSERT_TRUE(victim.waitFor("window.quelvoCall.joined", 30))
       << victim.evaluate("document.getElementById('status').textContent") << victim.log();
@@ -172,14 +160,13 @@ TEST_F(BrowserTest, TextsFromAnotherPageAreBoundedAndItsNameCannotPassForAUid) {
 }
 
 TEST_F(BrowserTest, AParticipantThatFloodsStatesNeitherFloodsTheEventsNorCutsTheSenderForAll) {
-  if (std::system("command -v chromium >/dev/null") != 0) GTEST_SKIP() << "no chromium (scripts/setup installs it)";
   Participant a, b;
   a.join("flood", 81);
   b.join("flood", 82);
   ASSERT_TRUE(a.events.waitFor("decoded 82 ", 1, 30000));
   ASSERT_TRUE(b.events.waitFor("decoded 81 ", 1, 30000));
   BrowserPage attacker("file://" QUELVO_WEB_DIR "/index.html?server=" + server.url());
-  Open(attacker);
+  ASSERT_NO_FATAL_FAILURE(Open(attacker));
   Join(attacker, "flood", "x");
   ASSERT_TRUE(attacker.waitFor("window.quelvoCall.joined", 30)) << attacker.log();
   std::string attackerUid = std::to_string(live::UidForParticipantId(attacker.evaluate("window.quelvoCall.ownId")));
