@@ -242,7 +242,7 @@ void CVideoDlg::ShowMoreMenu() {
   QMenu menu(this);
   for (std::size_t i = 0; i < std::size(items); ++i) {
     // The window picker's item has no picture of its own in the skin.
-    QIcon icon = i < menuImages_.size() ? QIcon(QPixmap::fromImage(menuImages_[i])) : QIcon();
+    QIcon icon = i < menuImages_.size() ? menuImages_[i] : QIcon();
     QAction* action = menu.addAction(icon, QString::fromUtf16(GetLangString(items[i].key)));
     action->setData(items[i].command);
     action->setCheckable(items[i].command == cmd::VideoInfo || items[i].command == cmd::Filter);

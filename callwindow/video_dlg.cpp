@@ -30,8 +30,7 @@ bool CVideoDlg::OnInitDialog() {
   // The camera test gives the local video back to this window's own picture.
   device_.SetCallView(LocalSurface().GetSafeHwnd());
   StyleButtons();
-  menuImages_ = {LoadBitmap(res::IDB_MENU_VIDEO_INFO), LoadBitmap(res::IDB_MENU_DEVICE),
-                 LoadBitmap(res::IDB_MENU_FILTER)};
+  menuImages_ = {LoadIcon(res::IDB_MENU_VIDEO_INFO), LoadIcon(res::IDB_MENU_DEVICE), LoadIcon(res::IDB_MENU_FILTER)};
 
   MoveWindow(Rect{0, 0, kWidth, kHeight}, true);
   OnSize(kWidth, kHeight);

@@ -7,7 +7,7 @@
 // commands.cpp (commands).
 #pragma once
 
-#include <QImage>
+#include <QIcon>
 #include <QString>
 #include <array>
 
@@ -119,7 +119,7 @@ class CVideoDlg : public platform::Dialog {
   platform::Rect videoArea_;
   platform::Rect smallArea_;
   bool maximised_ = false;
-  std::array<QImage, 3> menuImages_;
+  std::array<QIcon, 3> menuImages_;
   QString channel_;
   QString title_;
   QString uid_;

@@ -15,8 +15,7 @@ CQVButton::CQVButton() {
 
 bool CQVButton::SetImageStrip(int bitmapId, COLORREF maskColor) {
   QImage strip = LoadBitmap(bitmapId);
-  if (strip.isNull()) return false;
-  frames_.Create(strip, QSize(strip.width() / 4, strip.height()), maskColor);
+  if (strip.isNull() || !frames_.Create(bitmapId, QSize(strip.width() / 4, strip.height()), maskColor)) return false;
   stripId_ = bitmapId;
   update();
   return true;

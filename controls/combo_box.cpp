@@ -130,9 +130,7 @@ bool CQVComboBox::Create(Window* parent, const Rect& rect, UINT controlId) {
 }
 
 bool CQVComboBox::LoadArrowImages() {
-  QImage arrows = LoadBitmap(res::IDB_COMBO_ARROWS);
-  if (arrows.isNull()) return false;
-  arrows_.Create(arrows, QSize(kArrowSize, kArrowSize), kMask);
+  if (!arrows_.Create(res::IDB_COMBO_ARROWS, QSize(kArrowSize, kArrowSize), kMask)) return false;
   update();
   return true;
 }

@@ -23,18 +23,11 @@ CQVSliderCtrl::CQVSliderCtrl() {
 
 bool CQVSliderCtrl::LoadThumbImages() {
   QImage normal = LoadBitmap(res::IDB_SLIDER_THUMB);
-  if (normal.isNull()) return false;
-  QImage active = LoadBitmap(res::IDB_SLIDER_THUMB_ACTIVE);
-  // One strip of both pictures, so that the list holds them as its frames 0 and 1.
-  QImage strip(normal.width() * 2, normal.height(), normal.format());
-  strip.fill(ToQColor(kMask));
-  QPainter painter(&strip);
-  painter.drawImage(0, 0, normal);
-  if (!active.isNull()) painter.drawImage(normal.width(), 0, active.convertToFormat(normal.format()));
-  painter.end();
-  thumbs_.Create(active.isNull() ? normal : strip, normal.size(), kMask);
+  // The list holds both pictures as its frames 0 and 1.
+  if (normal.isNull() || !thumbs_.Create(res::IDB_SLIDER_THUMB, normal.size(), kMask)) return false;
+  const bool active = thumbs_.Append(res::IDB_SLIDER_THUMB_ACTIVE, kMask);
   update();
-  return !active.isNull();
+  return active;
 }
 
 void CQVSliderCtrl::SetRange(int minimum, int maximum) {

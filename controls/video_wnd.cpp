@@ -12,9 +12,7 @@ void CQVVideoWnd::OnCreate() {
 }
 
 bool CQVVideoWnd::SetPlaceholderImage(int bitmapId, int width, int height, COLORREF maskColor) {
-  QImage bitmap = LoadBitmap(bitmapId);
-  if (bitmap.isNull()) return false;
-  placeholder_.Create(bitmap, QSize(width, height), maskColor);
+  if (!placeholder_.Create(bitmapId, QSize(width, height), maskColor)) return false;
   Invalidate();
   return true;
 }

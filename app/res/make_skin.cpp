@@ -1,5 +1,7 @@
 // Draws the program's skin: toolbar picture strips, surface placeholders and menu images, written as
-// 24-bit BMP files named by their resource number. Run at build time: make_skin OUTPUT_FOLDER
+// 24-bit BMP files named by their resource number, each twice: <number> for ordinary screens and
+// <number>@2x with twice the pixels for screens of two device pixels per pixel, so that a HiDPI
+// screen shows every picture sharp. Run at build time: make_skin OUTPUT_FOLDER
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -112,16 +114,31 @@ void ThreeDots(QPainter& p) {
   for (int i = 0; i < 3; ++i) p.drawEllipse(QPointF(16 + 8 * i, 24), 2.8, 2.8);
 }
 
-QImage NewImage(int width, int height, const QColor& ground) {
-  QImage image(width, height, QImage::Format_RGB888);
-  image.fill(ground);
-  return image;
-}
+// A picture of width x height pixels drawn with `scale` device pixels per pixel: the image has scale
+// times the pixels each way, and the painter draws in the picture's own pixels.
+class Canvas {
+ public:
+  Canvas(int width, int height, const QColor& ground, int scale)
+      : image_(width * scale, height * scale, QImage::Format_RGB888) {
+    image_.fill(ground);
+    painter_.begin(&image_);
+    painter_.scale(scale, scale);
+  }
+  QPainter& painter() { return painter_; }
+  QImage done() {
+    painter_.end();
+    return image_;
+  }
+
+ private:
+  QImage image_;
+  QPainter painter_;
+};
 
 // Four 48 x 48 frames: a disc in the state's colour with the symbol drawn over it.
-QImage Strip(const QColor (&discs)[4], const std::vector<Symbol>& symbol, bool strike = false) {
-  QImage image = NewImage(192, 48, kGround);
-  QPainter p(&image);
+QImage Strip(int scale, const QColor (&discs)[4], const std::vector<Symbol>& symbol, bool strike = false) {
+  Canvas canvas(192, 48, kGround, scale);
+  QPainter& p = canvas.painter();
   p.setRenderHint(QPainter::Antialiasing);
   for (int state = 0; state < 4; ++state) {
     p.save();
@@ -133,13 +150,13 @@ QImage Strip(const QColor (&discs)[4], const std::vector<Symbol>& symbol, bool s
     if (strike) StrikeThrough(p, discs[state]);
     p.restore();
   }
-  return image;
+  return canvas.done();
 }
 
 // Four 24 x 24 frames of arrows pointing to the corners, no disc.
-QImage FullScreenStrip() {
-  QImage image = NewImage(96, 24, kGround);
-  QPainter p(&image);
+QImage FullScreenStrip(int scale) {
+  Canvas canvas(96, 24, kGround, scale);
+  QPainter& p = canvas.painter();
   p.setRenderHint(QPainter::Antialiasing);
   for (int state = 0; state < 4; ++state) {
     p.save();
@@ -155,12 +172,12 @@ QImage FullScreenStrip() {
     }
     p.restore();
   }
-  return image;
+  return canvas.done();
 }
 
-QImage PersonPlaceholder() {
-  QImage image = NewImage(96, 96, kPlaceholderGround);
-  QPainter p(&image);
+QImage PersonPlaceholder(int scale) {
+  Canvas canvas(96, 96, kPlaceholderGround, scale);
+  QPainter& p = canvas.painter();
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
   p.setBrush(QColor(110, 110, 110));
@@ -173,12 +190,12 @@ QImage PersonPlaceholder() {
   shoulders.cubicTo(60, 52, 74, 58, 76, 80);
   shoulders.closeSubpath();
   p.drawPath(shoulders);
-  return image;
+  return canvas.done();
 }
 
-QImage DesktopSharingPlaceholder() {
-  QImage image = NewImage(145, 145, kPlaceholderGround);
-  QPainter p(&image);
+QImage DesktopSharingPlaceholder(int scale) {
+  Canvas canvas(145, 145, kPlaceholderGround, scale);
+  QPainter& p = canvas.painter();
   p.setRenderHint(QPainter::Antialiasing);
   p.setBrush(Qt::NoBrush);
   for (int ring = 0; ring < 3; ++ring) {
@@ -195,13 +212,13 @@ QImage DesktopSharingPlaceholder() {
   p.setFont(font);
   p.setPen(Qt::white);
   p.drawText(QRectF(0, 112, 145, 30), Qt::AlignCenter | Qt::TextWordWrap, QStringLiteral("Sharing your desktop"));
-  return image;
+  return canvas.done();
 }
 
 // A 24 x 24 disc on magenta (the mask colour), brightest in the middle and darker to the rim.
-QImage ThumbDisc(const QColor& middle) {
-  QImage image = NewImage(24, 24, QColor(255, 0, 255));
-  QPainter p(&image);
+QImage ThumbDisc(int scale, const QColor& middle) {
+  Canvas canvas(24, 24, QColor(255, 0, 255), scale);
+  QPainter& p = canvas.painter();
   QRadialGradient shade(QPointF(12, 12), 11);
   shade.setColorAt(0, middle);
   shade.setColorAt(0.5, middle);
@@ -210,15 +227,15 @@ QImage ThumbDisc(const QColor& middle) {
   p.setBrush(shade);
   // Without antialiasing: a blended rim would leave pixels near magenta that the mask keeps.
   p.drawEllipse(QRectF(1, 1, 22, 22));
-  return image;
+  return canvas.done();
 }
 
 // Three 12 x 12 frames of a pair of chevrons (up above down), grey, bright blue and darker blue, on
 // magenta (the mask colour).
-QImage ComboArrows() {
+QImage ComboArrows(int scale) {
   const QColor colours[3] = {QColor(150, 150, 150), QColor(0, 160, 235), QColor(0, 110, 170)};
-  QImage image = NewImage(36, 12, QColor(255, 0, 255));
-  QPainter p(&image);
+  Canvas canvas(36, 12, QColor(255, 0, 255), scale);
+  QPainter& p = canvas.painter();
   for (int frame = 0; frame < 3; ++frame) {
     // Without antialiasing: blended edges would leave pixels near magenta that the mask keeps.
     p.setPen(QPen(colours[frame], 1.5));
@@ -226,17 +243,59 @@ QImage ComboArrows() {
     p.drawPolyline(QPolygonF{{x + 3, 5}, {x + 6, 2}, {x + 9, 5}});
     p.drawPolyline(QPolygonF{{x + 3, 7}, {x + 6, 10}, {x + 9, 7}});
   }
-  return image;
+  return canvas.done();
 }
 
-QImage MenuImage(const std::function<void(QPainter&)>& draw) {
-  QImage image = NewImage(16, 16, Qt::white);
-  QPainter p(&image);
+QImage MenuImage(int scale, const std::function<void(QPainter&)>& draw) {
+  Canvas canvas(16, 16, Qt::white, scale);
+  QPainter& p = canvas.painter();
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(StrokePen(QColor(110, 110, 110), 1.4));
   p.setBrush(Qt::NoBrush);
   draw(p);
-  return image;
+  return canvas.done();
+}
+
+// Every picture of the skin, by resource number, drawn with `scale` device pixels per pixel.
+std::vector<std::pair<int, QImage>> Skin(int scale) {
+  return {
+      {res::IDB_HANGUP, Strip(scale, kRedDiscs, {Handset})},
+      {res::IDB_CAMERA, Strip(scale, kDiscs, {Camera})},
+      {res::IDB_CAMERA_OFF, Strip(scale, kDiscs, {Camera}, true)},
+      {res::IDB_SHARE, Strip(scale, kDiscs, {Screen})},
+      {res::IDB_SPEAKER, Strip(scale, kDiscs, {Speaker, SpeakerWaves})},
+      {res::IDB_SPEAKER_OFF, Strip(scale, kDiscs, {Speaker, SpeakerCross})},
+      {res::IDB_MICROPHONE, Strip(scale, kDiscs, {Microphone})},
+      {res::IDB_MICROPHONE_OFF, Strip(scale, kDiscs, {Microphone}, true)},
+      {res::IDB_FULL_SCREEN, FullScreenStrip(scale)},
+      {res::IDB_CHAT, Strip(scale, kDiscs, {ChatBubble})},
+      {res::IDB_MORE, Strip(scale, kDiscs, {ThreeDots})},
+      {res::IDB_PERSON, PersonPlaceholder(scale)},
+      {res::IDB_DESKTOP_SHARED, DesktopSharingPlaceholder(scale)},
+      {res::IDB_COMBO_ARROWS, ComboArrows(scale)},
+      {res::IDB_SLIDER_THUMB, ThumbDisc(scale, QColor(0, 203, 246))},
+      {res::IDB_SLIDER_THUMB_ACTIVE, ThumbDisc(scale, QColor(249, 179, 60))},
+      {res::IDB_MENU_VIDEO_INFO, MenuImage(scale,
+                                           [](QPainter& p) {
+                                             p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+                                             p.drawPoint(QPointF(8, 5));
+                                             p.drawLine(QPointF(8, 7.5), QPointF(8, 11.5));
+                                           })},
+      {res::IDB_MENU_DEVICE, MenuImage(scale,
+                                       [](QPainter& p) {
+                                         for (int i = 0; i < 3; ++i) {
+                                           p.drawLine(QPointF(2, 4 + 4 * i), QPointF(14, 4 + 4 * i));
+                                           p.setBrush(QColor(110, 110, 110));
+                                           p.drawEllipse(QPointF(i == 1 ? 10 : 5, 4 + 4 * i), 1.6, 1.6);
+                                         }
+                                       })},
+      {res::IDB_MENU_FILTER, MenuImage(scale,
+                                       [](QPainter& p) {
+                                         p.drawEllipse(QRectF(1, 6, 6, 5));
+                                         p.drawEllipse(QRectF(9, 6, 6, 5));
+                                         p.drawLine(QPointF(7, 8), QPointF(9, 8));
+                                       })},
+  };
 }
 
 }  // namespace
@@ -250,46 +309,14 @@ int main(int argc, char** argv) {
   }
   QDir out(QString::fromLocal8Bit(argv[1]));
   out.mkpath(QStringLiteral("."));
-  const std::vector<std::pair<int, QImage>> pictures = {
-      {res::IDB_HANGUP, Strip(kRedDiscs, {Handset})},
-      {res::IDB_CAMERA, Strip(kDiscs, {Camera})},
-      {res::IDB_CAMERA_OFF, Strip(kDiscs, {Camera}, true)},
-      {res::IDB_SHARE, Strip(kDiscs, {Screen})},
-      {res::IDB_SPEAKER, Strip(kDiscs, {Speaker, SpeakerWaves})},
-      {res::IDB_SPEAKER_OFF, Strip(kDiscs, {Speaker, SpeakerCross})},
-      {res::IDB_MICROPHONE, Strip(kDiscs, {Microphone})},
-      {res::IDB_MICROPHONE_OFF, Strip(kDiscs, {Microphone}, true)},
-      {res::IDB_FULL_SCREEN, FullScreenStrip()},
-      {res::IDB_CHAT, Strip(kDiscs, {ChatBubble})},
-      {res::IDB_MORE, Strip(kDiscs, {ThreeDots})},
-      {res::IDB_PERSON, PersonPlaceholder()},
-      {res::IDB_DESKTOP_SHARED, DesktopSharingPlaceholder()},
-      {res::IDB_COMBO_ARROWS, ComboArrows()},
-      {res::IDB_SLIDER_THUMB, ThumbDisc(QColor(0, 203, 246))},
-      {res::IDB_SLIDER_THUMB_ACTIVE, ThumbDisc(QColor(249, 179, 60))},
-      {res::IDB_MENU_VIDEO_INFO, MenuImage([](QPainter& p) {
-         p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
-         p.drawPoint(QPointF(8, 5));
-         p.drawLine(QPointF(8, 7.5), QPointF(8, 11.5));
-       })},
-      {res::IDB_MENU_DEVICE, MenuImage([](QPainter& p) {
-         for (int i = 0; i < 3; ++i) {
-           p.drawLine(QPointF(2, 4 + 4 * i), QPointF(14, 4 + 4 * i));
-           p.setBrush(QColor(110, 110, 110));
-           p.drawEllipse(QPointF(i == 1 ? 10 : 5, 4 + 4 * i), 1.6, 1.6);
-         }
-       })},
-      {res::IDB_MENU_FILTER, MenuImage([](QPainter& p) {
-         p.drawEllipse(QRectF(1, 6, 6, 5));
-         p.drawEllipse(QRectF(9, 6, 6, 5));
-         p.drawLine(QPointF(7, 8), QPointF(9, 8));
-       })},
-  };
-  for (const auto& [id, image] : pictures) {
-    QString path = out.filePath(QString::number(id));
-    if (!image.save(path, "BMP")) {
-      std::fprintf(stderr, "make_skin: cannot write %s\n", qPrintable(path));
-      return 1;
+  for (int scale : {1, 2}) {
+    const QString suffix = scale == 1 ? QString() : QStringLiteral("@%1x").arg(scale);
+    for (const auto& [id, image] : Skin(scale)) {
+      QString path = out.filePath(QString::number(id) + suffix);
+      if (!image.save(path, "BMP")) {
+        std::fprintf(stderr, "make_skin: cannot write %s\n", qPrintable(path));
+        return 1;
+      }
     }
   }
   return 0;
