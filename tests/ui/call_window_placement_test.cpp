@@ -125,6 +125,30 @@ TEST_P(CallWindowPlacementTest, ChildrenSitWhereTheWindowIsAndADragFollowsThePoi
   });
 }
 
+// Typed text goes to the chat box as soon as its button opened the panel, without a click into it.
+TEST_P(CallWindowPlacementTest, TheChatBoxTakesTheKeysOnceItsButtonOpenedThePanel) {
+  RunCall([&] {
+    Shown();
+    QPoint button = dlg.ToolbarButton(layout::kChat).mapToGlobal(QPoint(24, 24));
+    // Clicked again until the panel shows: the first click may come before the window takes input.
+    for (int attempt = 0; attempt < 10 && !dlg.ChatPanel().isVisible(); ++attempt) {
+      QProcess::execute("xdotool",
+                        {"mousemove", QString::number(button.x()), QString::number(button.y()), "click", "1"});
+      testing_support::pumpUntil([&] { return dlg.ChatPanel().isVisible(); }, 2000);
+    }
+    ASSERT_TRUE(dlg.ChatPanel().isVisible()) << "the chat panel never opened";
+    // As a person types: once the panel is on the screen and the window system gave it the keyboard
+    // (under a window manager that takes a moment, in which keys still go to the call window).
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return dlg.ChatPanel().isActiveWindow(); }, 15000))
+        << "the panel never got the keyboard";
+    QProcess typing;
+    typing.start("xdotool", {"type", "--delay", "50", "hello"});
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return typing.state() == QProcess::NotRunning; }, 30000));
+    EXPECT_TRUE(testing_support::pumpUntil([&] { return dlg.ChatPanel().InputBox().text() == "hello"; }, 15000))
+        << "the box holds \"" << dlg.ChatPanel().InputBox().text().toStdString() << "\"";
+  });
+}
+
 // The windows of a process, as xdotool finds them on the display.
 std::vector<platform::HWND> WindowsOf(qint64 pid, const QStringList& more = {}) {
   QProcess search;
