@@ -190,7 +190,7 @@ int main(int argc, char** argv) {
 
   bool ready = onLoop([&](std::promise<bool>& done) {
     session.open(
-        {server.url(), false, ""},
+        {server.url(), false, "", ""},
         [&](bool ok, const std::string&) {
           if (!ok) return done.set_value(false);
           session.attach([&](live::JanusSession::Handle attached) {

@@ -36,7 +36,9 @@ bool ShowOnView(const rtc::VideoCanvas& canvas, const media::IVideoFrameObserver
   return true;
 }
 
-// QUELVO_SERVER: the channel server's signalling address; QUELVO_SERVER_UNENCRYPTED=accept: a plain
+// QUELVO_SERVER: the channel server's signalling address, or several separated by commas, tried in
+// order (each channel's room is asked for in the address, for a proxy in front of several servers);
+// QUELVO_SERVER_UNENCRYPTED=accept: a plain
 // ws:// address on another machine is used all the same; QUELVO_SERVER_CA: the certificate authorities
 // for wss:// (unset: the system's); QUELVO_ICE_ADDRESS: the one address media may use (unset: every
 // address, as WebRTC normally does).
@@ -46,7 +48,7 @@ ServerSettings ServerFromEnvironment() {
     return std::string(value && *value ? value : otherwise);
   };
   return {{variable("QUELVO_SERVER", "ws://127.0.0.1:8188"), variable("QUELVO_SERVER_UNENCRYPTED", "") == "accept",
-           variable("QUELVO_SERVER_CA", "")},
+           variable("QUELVO_SERVER_CA", ""), ""},
           variable("QUELVO_ICE_ADDRESS", "")};
 }
 

@@ -35,6 +35,7 @@ class ScriptedServer {
   explicit ScriptedServer(std::vector<std::string> junk, GTlsCertificate* certificate = nullptr)
       : junk_(std::move(junk)), socket_([this](const std::string& text) { answer(text); }, certificate) {}
   std::string url() const { return socket_.url(); }
+  std::string query() const { return socket_.query(); }
   void close() { socket_.close(); }
   void send(const std::string& text) { socket_.send(text); }
   void forgetSession() { holdsSession_ = false; }
@@ -95,7 +96,7 @@ TEST(JanusSessionTest, MalformedAndUnexpectedMessagesAreLoggedAndIgnored) {
             deep});
     session = std::make_unique<live::JanusSession>(loop, log);
     session->open(
-        {server->url(), false, ""}, [&](bool ok, const std::string&) { ready = ok; }, [&] { lost = true; });
+        {server->url(), false, "", ""}, [&](bool ok, const std::string&) { ready = ok; }, [&] { lost = true; });
   });
   ASSERT_TRUE(WaitFor([&] { return ready.load(); })) << "the session opens despite the noise";
   loop.post([&] { session->attach([&](live::JanusSession::Handle h) { handle = h; }); });
@@ -142,7 +143,7 @@ TEST(JanusSessionTest, ALostConnectionClaimsTheSessionBackAndAnEndedSessionIsEnd
     server = std::make_unique<ScriptedServer>(std::vector<std::string>{});
     session = std::make_unique<live::JanusSession>(loop, log);
     session->open(
-        {server->url(), false, ""}, [&](bool ok, const std::string&) { ready = ok; }, [&] { ++lost; });
+        {server->url(), false, "", ""}, [&](bool ok, const std::string&) { ready = ok; }, [&] { ++lost; });
   });
   ASSERT_TRUE(WaitFor([&] { return ready.load(); }));
   loop.post([&] {
@@ -175,7 +176,7 @@ TEST(JanusSessionTest, ALostConnectionClaimsTheSessionBackAndAnEndedSessionIsEnd
   loop.runAndWait([&] {
     session = std::make_unique<live::JanusSession>(loop, log);
     session->open(
-        {server->url(), false, ""}, [&](bool ok, const std::string&) { ready = ok; }, [] {});
+        {server->url(), false, "", ""}, [&](bool ok, const std::string&) { ready = ok; }, [] {});
   });
   ASSERT_TRUE(WaitFor([&] { return server->requests().back() == "create 0"; }));
   ASSERT_TRUE(WaitFor([&] { return ready.load(); }));
@@ -183,6 +184,41 @@ TEST(JanusSessionTest, ALostConnectionClaimsTheSessionBackAndAnEndedSessionIsEnd
   EXPECT_TRUE(WaitFor([&] { return server->requests().back() == "destroy 1"; }))
       << "a session that ends tells the server, which takes its handles out of their rooms at once";
   loop.runAndWait([&] { server.reset(); });
+}
+
+// A list of addresses whose first takes no connection: the next one is used, and again when the
+// connection is lost; each connection asks for the room (room=) in its address.
+TEST(JanusSessionTest, AListOfAddressesIsTriedInOrderAndEachConnectionAsksForTheRoom) {
+  sdk::EngineLog log;
+  live::ControlLoop loop;
+  std::unique_ptr<ScriptedServer> server;
+  std::unique_ptr<live::JanusSession> session;
+  std::atomic<bool> ready{false};
+  std::atomic<int> lost{0}, resumed{-1};
+  loop.runAndWait([&] {
+    server = std::make_unique<ScriptedServer>(std::vector<std::string>{});
+    session = std::make_unique<live::JanusSession>(loop, log);
+    // Nothing listens on port 9: that connection fails at once.
+    session->open(
+        {"ws://127.0.0.1:9/, " + server->url() + "?channel=old&room=other", false, "", "qv-0123456789abcdef"},
+        [&](bool ok, const std::string&) { ready = ok; }, [&] { ++lost; });
+  });
+  ASSERT_TRUE(WaitFor([&] { return ready.load(); })) << "the second address was not tried";
+  EXPECT_EQ(server->query(), "channel=old&room=qv-0123456789abcdef") << "the room asked for, in place of the old";
+
+  loop.post([&] { server->close(); });
+  ASSERT_TRUE(WaitFor([&] { return lost == 1; }));
+  loop.post([&] {
+    session->resume([&](live::JanusSession::Outcome outcome) { resumed = static_cast<int>(outcome); }, [&] { ++lost; });
+  });
+  ASSERT_TRUE(WaitFor([&] { return resumed >= 0; }));
+  EXPECT_EQ(resumed, static_cast<int>(live::JanusSession::Outcome::Ready)) << "back through the same list";
+  EXPECT_EQ(server->requests().back(), "claim 1");
+  EXPECT_EQ(server->query(), "channel=old&room=qv-0123456789abcdef");
+  loop.runAndWait([&] {
+    session.reset();
+    server.reset();
+  });
 }
 
 // A server port that takes connections and never answers: what a connection begun in a network
@@ -226,7 +262,7 @@ TEST(JanusSessionTest, AClaimThatIsNotThroughInTimeIsGivenUp) {
     server = std::make_unique<ScriptedServer>(std::vector<std::string>{});
     session = std::make_unique<live::JanusSession>(loop, log);
     session->open(
-        {server->url(), false, ""}, [&](bool ok, const std::string&) { ready = ok; }, [&] { lost = true; });
+        {server->url(), false, "", ""}, [&](bool ok, const std::string&) { ready = ok; }, [&] { lost = true; });
   });
   ASSERT_TRUE(WaitFor([&] { return ready.load(); }));
   std::string url = server->url();
@@ -285,17 +321,21 @@ TEST(JanusSessionTest, PlainConnectionsLeaveThisMachineOnlyWhenTheUserAcceptsIt)
   // Inside the test's private network namespace 10.201.0.1 is another address than loopback, and
   // nothing listens on port 9: a connection that is tried fails at once.
   const std::pair<live::SignallingSettings, const char*> cases[] = {
-      {{"ws://10.201.0.1:9/", false, ""}, "use wss://"},
-      {{"ws://10.201.0.1:9/", true, ""}, "cannot connect"},
-      {{"ws://127.0.0.1:9/", false, ""}, "cannot connect"},
-      {{"ws://localhost:9/", false, ""}, "cannot connect"},
-      {{"http://127.0.0.1:9/", false, ""}, "not a WebSocket URL"},
-      {{"no address", false, ""}, "not a WebSocket URL"},
+      {{"ws://10.201.0.1:9/", false, "", ""}, "use wss://"},
+      {{"ws://10.201.0.1:9/", true, "", ""}, "cannot connect"},
+      {{"ws://127.0.0.1:9/", false, "", ""}, "cannot connect"},
+      {{"ws://localhost:9/", false, "", ""}, "cannot connect"},
+      {{"http://127.0.0.1:9/", false, "", ""}, "not a WebSocket URL"},
+      {{"no address", false, "", ""}, "not a WebSocket URL"},
       // Names that only look local may resolve anywhere.
-      {{"ws://127.example.invalid:9/", false, ""}, "use wss://"},
-      {{"ws://localhost.example.invalid:9/", false, ""}, "use wss://"},
-      {{"ws://127.0.0.2:9/", false, ""}, "cannot connect"},
-      {{"ws://[::1]:9/", false, ""}, "cannot connect"},
+      {{"ws://127.example.invalid:9/", false, "", ""}, "use wss://"},
+      {{"ws://localhost.example.invalid:9/", false, "", ""}, "use wss://"},
+      {{"ws://127.0.0.2:9/", false, "", ""}, "cannot connect"},
+      {{"ws://[::1]:9/", false, "", ""}, "cannot connect"},
+      // A list: every address may be used, and each was tried.
+      {{"ws://127.0.0.1:9/, ws://10.201.0.1:9/", false, "", ""}, "use wss://"},
+      {{"ws://127.0.0.1:9/,ws://127.0.0.2:9/", false, "", ""}, "at every address"},
+      {{" , ", false, "", ""}, "no channel server address"},
   };
   for (const auto& [settings, says] : cases)
     EXPECT_NE(Open(settings).find(says), std::string::npos)
@@ -306,7 +346,7 @@ TEST(JanusSessionTest, AServerThatTakesTheConnectionAndNeverAnswersFailsTheJoin)
   SilentPort silent(0);
   ASSERT_TRUE(silent.listening());
   auto started = std::chrono::steady_clock::now();
-  std::string told = Open({"ws://127.0.0.1:" + std::to_string(silent.port()) + "/", false, ""}, nullptr, 20000);
+  std::string told = Open({"ws://127.0.0.1:" + std::to_string(silent.port()) + "/", false, "", ""}, nullptr, 20000);
   EXPECT_NE(told.find("did not answer"), std::string::npos) << (told.empty() ? "the join waits for ever" : told);
   EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(9))
       << "a connection that is slow to come through has its time";
@@ -328,10 +368,10 @@ TEST(JanusSessionTest, AnEncryptedServerMustShowACertificateAnAuthorityVouchesFo
   GTlsCertificate* certificate =
       g_tls_certificate_new_from_files((dir + "/certificate.pem").c_str(), (dir + "/key.pem").c_str(), &error);
   ASSERT_TRUE(certificate) << error->message;
-  EXPECT_NE(Open({"", false, ""}, certificate).find("certificate"), std::string::npos)
+  EXPECT_NE(Open({"", false, "", ""}, certificate).find("certificate"), std::string::npos)
       << "the system vouches for nothing here";
-  EXPECT_EQ(Open({"", false, dir + "/certificate.pem"}, certificate), "ready") << "the named authority vouches";
-  EXPECT_NE(Open({"", false, dir + "/missing.pem"}, certificate).find("cannot be read"), std::string::npos);
+  EXPECT_EQ(Open({"", false, dir + "/certificate.pem", ""}, certificate), "ready") << "the named authority vouches";
+  EXPECT_NE(Open({"", false, dir + "/missing.pem", ""}, certificate).find("cannot be read"), std::string::npos);
   g_object_unref(certificate);
 }
 
@@ -346,7 +386,7 @@ TEST(JanusSessionTest, AMessageOverAMegabyteEndsTheConnection) {
     server = std::make_unique<ScriptedServer>(std::vector<std::string>{huge});
     session = std::make_unique<live::JanusSession>(loop, log);
     session->open(
-        {server->url(), false, ""},
+        {server->url(), false, "", ""},
         [&](bool ok, const std::string&) {
           ready = ok;
           answered = true;

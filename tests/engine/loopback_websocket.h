@@ -1,6 +1,7 @@
 // A WebSocket server on a free loopback port that speaks "janus-protocol", as the channel server does,
 // for tests that script the server's side. It keeps the newest connection and hands each of its text
-// messages to onMessage. Made, used and destroyed on one thread, whose default main context runs it.
+// messages to onMessage, and the query its address asked with. Made, used and destroyed on one thread,
+// whose default main context runs it.
 // Given a certificate, it speaks TLS (wss://).
 #pragma once
 
@@ -37,6 +38,8 @@ class LoopbackWebSocketServer {
   LoopbackWebSocketServer& operator=(const LoopbackWebSocketServer&) = delete;
 
   std::string url() const { return scheme_ + "://127.0.0.1:" + std::to_string(port_) + "/"; }
+  // The query of the newest connection's address ("" when it had none).
+  std::string query() const { return query_; }
   // To the newest connection; nothing when there is none.
   void send(const std::string& text) {
     if (connection_) soup_websocket_connection_send_text(connection_, text.c_str());
@@ -46,9 +49,11 @@ class LoopbackWebSocketServer {
   }
 
  private:
-  static void OnConnection(SoupServer*, SoupServerMessage*, const char*, SoupWebsocketConnection* connection,
+  static void OnConnection(SoupServer*, SoupServerMessage* message, const char*, SoupWebsocketConnection* connection,
                            gpointer data) {
     auto* self = static_cast<LoopbackWebSocketServer*>(data);
+    const char* query = g_uri_get_query(soup_server_message_get_uri(message));
+    self->query_ = query ? query : "";
     if (self->connection_) g_object_unref(self->connection_);
     self->connection_ = SOUP_WEBSOCKET_CONNECTION(g_object_ref(connection));
     g_signal_connect(connection, "message", G_CALLBACK(OnMessage), data);
@@ -64,6 +69,7 @@ class LoopbackWebSocketServer {
   SoupServer* server_;
   std::string scheme_;
   SoupWebsocketConnection* connection_ = nullptr;
+  std::string query_;
   unsigned port_ = 0;
 };
 

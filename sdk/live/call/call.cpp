@@ -58,7 +58,9 @@ void Call::connect() {
     if (ok) return connected();
     fail(rtc::ERR_CONNECTION_FAILED, why);
   });
-  videoRoom_->open(server_.signalling, std::move(opened), liveness_.guard([this] { connectionLost(); }));
+  SignallingSettings signalling = server_.signalling;
+  signalling.room = room_.room;
+  videoRoom_->open(signalling, std::move(opened), liveness_.guard([this] { connectionLost(); }));
 }
 
 void Call::connected() {

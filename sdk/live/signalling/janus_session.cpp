@@ -3,6 +3,7 @@
 #include <libsoup/soup.h>
 
 #include "common/steady_clock.h"
+#include "live/signalling/server_address.h"
 #include "quelvo/no_throw.h"
 
 namespace quelvo::live {
@@ -33,18 +34,31 @@ bool OnThisMachine(const std::string& host) {
   return loopback;
 }
 
-// Why the connection must not be made; empty when it may.
-std::string Refusal(const SignallingSettings& server) {
-  GUri* uri = g_uri_parse(server.url.c_str(), G_URI_FLAGS_NONE, nullptr);
-  if (!uri) return "the server address " + server.url + " is not a WebSocket URL";
+// Why a connection to url must not be made; empty when it may.
+std::string Refusal(const std::string& url, bool unencryptedAccepted) {
+  GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
+  if (!uri) return "the server address " + url + " is not a WebSocket URL";
   std::string scheme = g_uri_get_scheme(uri), host = g_uri_get_host(uri) ? g_uri_get_host(uri) : "";
   g_uri_unref(uri);
   if (scheme == "wss") return "";
-  if (scheme != "ws") return "the server address " + server.url + " is not a WebSocket URL";
-  if (OnThisMachine(host) || server.unencryptedAccepted) return "";
-  return "the channel server " + server.url +
+  if (scheme != "ws") return "the server address " + url + " is not a WebSocket URL";
+  if (OnThisMachine(host) || unencryptedAccepted) return "";
+  return "the channel server " + url +
          " would be reached unencrypted, with the room's pin readable on the way: use wss://, or set "
          "QUELVO_SERVER_UNENCRYPTED=accept";
+}
+
+// Why the connections must not be made; empty when they may.
+std::string Refusal(const std::vector<std::string>& addresses, bool unencryptedAccepted) {
+  if (addresses.empty()) return "no channel server address is given";
+  for (const std::string& address : addresses) {
+    std::string refusal = Refusal(address, unencryptedAccepted);
+    if (!refusal.empty()) return refusal;
+    SoupMessage* request = soup_message_new("GET", address.c_str());
+    if (!request) return "the server address " + address + " is not a WebSocket URL";
+    g_object_unref(request);
+  }
+  return "";
 }
 
 }  // namespace
@@ -70,9 +84,8 @@ void JanusSession::open(const SignallingSettings& server, std::function<void(boo
                         std::function<void()> onLost) {
   loop_.assertOnLoopThread();
   onLost_ = std::move(onLost);
-  std::string refusal = Refusal(server);
-  SoupMessage* request = refusal.empty() ? soup_message_new("GET", server.url.c_str()) : nullptr;
-  if (refusal.empty() && !request) refusal = "the server address " + server.url + " is not a WebSocket URL";
+  addresses_ = ServerList(server.url);
+  std::string refusal = Refusal(addresses_, server.unencryptedAccepted);
   if (refusal.empty() && !server.certificateAuthorities.empty()) {
     GError* error = nullptr;
     GTlsDatabase* authorities = g_tls_file_database_new(server.certificateAuthorities.c_str(), &error);
@@ -86,12 +99,11 @@ void JanusSession::open(const SignallingSettings& server, std::function<void(boo
     }
   }
   if (!refusal.empty()) {
-    if (request) g_object_unref(request);
+    addresses_.clear();
     ready(false, refusal);
     return;
   }
-  g_object_unref(request);
-  url_ = server.url;
+  room_ = server.room;
   ready_ = [ready = std::move(ready)](Outcome outcome, const std::string& why) {
     ready(outcome == Outcome::Ready, why);
   };
@@ -106,19 +118,34 @@ void JanusSession::resume(std::function<void(Outcome)> done, std::function<void(
 }
 
 void JanusSession::connect(unsigned giveUpAfterMs) {
+  attemptMs_ = giveUpAfterMs;
+  connectTo(0);
+}
+
+void JanusSession::connectTo(std::size_t address) {
   endAttempt();
+  attemptAddress_ = address;
   attempt_ = g_cancellable_new();
-  SoupMessage* request = soup_message_new("GET", url_.c_str());
+  SoupMessage* request = soup_message_new("GET", WithRoom(addresses_[address], room_).c_str());
   char* protocols[] = {const_cast<char*>("janus-protocol"), nullptr};
   soup_session_websocket_connect_async(soup_, request, nullptr, protocols, G_PRIORITY_DEFAULT, attempt_, OnConnected,
                                        new Attempt{this, G_CANCELLABLE(g_object_ref(attempt_))});
   g_object_unref(request);
-  attemptTimer_ = loop_.after(giveUpAfterMs, [this] {
+  attemptTimer_ = loop_.after(attemptMs_, [this] {
     attemptTimer_ = 0;
-    endAttempt();
-    auto ready = std::move(ready_);
-    ready(Outcome::Unreachable, "the channel server did not answer in time");
+    notConnected("the channel server did not answer in time");
   });
+}
+
+void JanusSession::notConnected(const std::string& why) {
+  endAttempt();
+  if (attemptAddress_ + 1 < addresses_.size()) {
+    log_.write("signalling: %s at %s; trying %s", why.c_str(), addresses_[attemptAddress_].c_str(),
+               addresses_[attemptAddress_ + 1].c_str());
+    return connectTo(attemptAddress_ + 1);
+  }
+  auto ready = std::move(ready_);
+  ready(Outcome::Unreachable, addresses_.size() > 1 ? why + " (at every address)" : why);
 }
 
 void JanusSession::endAttempt() {
@@ -148,9 +175,7 @@ void JanusSession::OnConnected(GObject* source, GAsyncResult* result, gpointer d
     if (!connection) {
       std::string why = error->message;
       g_error_free(error);
-      auto ready = std::move(self->ready_);
-      ready(Outcome::Unreachable, "cannot connect to the channel server: " + why);
-      return;
+      return self->notConnected("cannot connect to the channel server: " + why);
     }
     self->connection_ = connection;
     soup_websocket_connection_set_max_incoming_payload_size(connection, kMaxMessageBytes);

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/engine_log.h"
 #include "live/loop/control_loop.h"
@@ -43,16 +44,18 @@ class JanusSession {
   JanusSession(const JanusSession&) = delete;
   JanusSession& operator=(const JanusSession&) = delete;
 
-  // Connects and creates the session; ready(true) when requests can be made. onLost is called once
-  // when an open session goes away (connection closed, keepalive unanswered, session timed out).
-  // ready(false) may come before open returns, and may end this session; it comes within 10 s when
-  // the server takes the connection and never answers.
+  // Connects (to the first of the server's addresses that takes the connection, each given 10 s) and
+  // creates the session; ready(true) when requests can be made. onLost is called once when an open
+  // session goes away (connection closed, keepalive unanswered, session timed out). ready(false) may
+  // come before open returns, and may end this session; it comes within 10 s when the server takes the
+  // connection and never answers.
   void open(const SignallingSettings& server, std::function<void(bool ok, const std::string& why)> ready,
             std::function<void()> onLost);
-  // After onLost: connects again and claims the same session, which the server keeps for a while with
-  // its handles, and their media flowing. Ready: requests can be made again (events the server sent
-  // meanwhile are lost); Refused: the server no longer holds the session; Unreachable: no connection
-  // came through, at once or within 5 s.
+  // After onLost: connects again, through the same addresses from the first, and claims the same
+  // session, which the server keeps for a while with its handles, and their media flowing. Ready:
+  // requests can be made again (events the server sent meanwhile are lost); Refused: the server no
+  // longer holds the session (another server may have taken the connection); Unreachable: no
+  // connection came through, at once or within 5 s at any address.
   void resume(std::function<void(Outcome)> done, std::function<void()> onLost);
   // When the server last sent anything: that it reaches us.
   std::int64_t lastHeardUs() const { return lastHeardUs_; }
@@ -82,8 +85,11 @@ class JanusSession {
     JanusSession* session;
     GCancellable* cancellable;
   };
-  // An attempt not through within giveUpAfterMs is cancelled and told as Unreachable.
+  // Tries the addresses in order, each for giveUpAfterMs; Unreachable when none was through.
   void connect(unsigned giveUpAfterMs);
+  void connectTo(std::size_t address);
+  // The attempt failed: the next address, or Unreachable after the last.
+  void notConnected(const std::string& why);
   // Cancels the connection attempt under way, if any.
   void endAttempt();
   // The first request on a new connection: create a session, or claim the one held.
@@ -102,7 +108,10 @@ class JanusSession {
   SoupSession* soup_;
   GCancellable* attempt_ = nullptr;  // of the connection being made
   unsigned attemptTimer_ = 0;
-  std::string url_;
+  unsigned attemptMs_ = 0;
+  std::vector<std::string> addresses_;  // of the servers, in the order they are tried
+  std::size_t attemptAddress_ = 0;
+  std::string room_;
   SoupWebsocketConnection* connection_ = nullptr;
   std::int64_t session_ = 0;
   unsigned keepalive_ = 0;
