@@ -233,6 +233,14 @@ function refusal(server) {
   return "the channel server " + server + " would be reached unencrypted, with the room's pin readable on the way: use wss://";
 }
 
+// The server's address asking for the room (room=), as the engines ask: a proxy in front of several
+// servers puts every user of one channel on one server by it; a server reached directly ignores it.
+function withRoom(server, roomId) {
+  const url = new URL(server);
+  url.searchParams.set("room", roomId);
+  return url.toString();
+}
+
 async function join(event) {
   event.preventDefault();
   const server = $("server").value, channel = $("channel").value, name = $("name").value || "browser";
@@ -248,7 +256,7 @@ async function join(event) {
     debug: false,
     callback: () => {
       janus = new Janus({
-        server,
+        server: withRoom(server, room.room),
         success: () => janus.attach({
           plugin: "janus.plugin.videoroom",
           success: (handle) => {
