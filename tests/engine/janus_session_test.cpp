@@ -22,6 +22,7 @@
 #include "engine/loopback_websocket.h"
 #include "live/loop/control_loop.h"
 #include "live/signalling/json_message.h"
+#include "support/test_certificate.h"
 
 namespace {
 
@@ -359,19 +360,16 @@ TEST(JanusSessionTest, AnEncryptedServerMustShowACertificateAnAuthorityVouchesFo
   GTEST_SKIP() << "the leak check cannot scan GnuTLS's threads";
 #endif
   // A certificate for 127.0.0.1 that no authority vouches for, made for this run.
-  std::string dir = testing::TempDir() + "/wss-" + std::to_string(getpid());
-  std::string make = "mkdir -p " + dir + " && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 " +
-                     "-nodes -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -days 2 -keyout " + dir +
-                     "/key.pem -out " + dir + "/certificate.pem 2>/dev/null";
-  ASSERT_EQ(std::system(make.c_str()), 0) << make;
+  testing_support::TestCertificate made;
+  ASSERT_TRUE(made.made());
   GError* error = nullptr;
-  GTlsCertificate* certificate =
-      g_tls_certificate_new_from_files((dir + "/certificate.pem").c_str(), (dir + "/key.pem").c_str(), &error);
+  GTlsCertificate* certificate = g_tls_certificate_new_from_files(made.authority().c_str(), made.key().c_str(), &error);
   ASSERT_TRUE(certificate) << error->message;
   EXPECT_NE(Open({"", false, "", ""}, certificate).find("certificate"), std::string::npos)
       << "the system vouches for nothing here";
-  EXPECT_EQ(Open({"", false, dir + "/certificate.pem", ""}, certificate), "ready") << "the named authority vouches";
-  EXPECT_NE(Open({"", false, dir + "/missing.pem", ""}, certificate).find("cannot be read"), std::string::npos);
+  EXPECT_EQ(Open({"", false, made.authority(), ""}, certificate), "ready") << "the named authority vouches";
+  EXPECT_NE(Open({"", false, made.authority() + ".missing", ""}, certificate).find("cannot be read"),
+            std::string::npos);
   g_object_unref(certificate);
 }
 
