@@ -9,6 +9,10 @@
 //   server/netns build/bench/fault_runs rooms [N=1000]              N channels joined and left one after
 //                                                                   another: what each room left behind
 //                                                                   (nobody can destroy it) costs the server
+//   server/netns build/bench/fault_runs failover [N=20] [CALLS=4]   CALLS calls over three servers behind a
+//                                                                   proxy; a random server under calls
+//                                                                   killed N times: how long until every
+//                                                                   call on it has video both ways again
 #include <dirent.h>
 #include <glib.h>
 #include <signal.h>
@@ -21,18 +25,22 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "common/steady_clock.h"
+#include "live/call/channel_room.h"
 #include "live/live_engine.h"
 #include "local_server.h"
 #include "measure.h"
 #include "peer_process.h"
+#include "support/server_pool.h"
 
 extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
 
@@ -65,6 +73,12 @@ class User : public rtc::IRtcEngineEventHandler {
     std::lock_guard lock(mutex_);
     gone_.insert(uid);
   }
+  void onStreamMessage(rtc::uid_t, int, const char*, std::size_t) override { ++texts; }
+  int send(const std::string& text) {
+    int stream = 0;
+    engine_->createDataStream(&stream, true, true);
+    return engine_->sendStreamMessage(stream, text.data(), text.size());
+  }
   bool saw(rtc::uid_t uid) {
     std::lock_guard lock(mutex_);
     return seen_.count(uid) != 0;
@@ -75,7 +89,7 @@ class User : public rtc::IRtcEngineEventHandler {
   }
 
   std::atomic<bool> joined{false};
-  std::atomic<int> rejoins{0}, decoded{0};
+  std::atomic<int> rejoins{0}, decoded{0}, texts{0};
 
  private:
   rtc::IRtcEngine* engine_;
@@ -257,12 +271,108 @@ int Rooms(int count) {
   return failures ? 1 : 0;
 }
 
+// Calls spread over three servers behind a proxy. Each time a random server that holds calls is
+// killed: the time until every call that was on it has video both ways again, and whether the text
+// each of its users wrote meanwhile arrived; then the server starts again, empty, for the next.
+int Failover(int count, int calls) {
+  testing_support::ServerPool pool(3, 1, true);
+  if (!pool.start()) {
+    std::printf("the servers or the proxy did not start\n");
+    return 1;
+  }
+  setenv("QUELVO_SERVER", pool.proxy(0).url().c_str(), 1);
+  setenv("QUELVO_SERVER_CA", pool.certificate().authority().c_str(), 1);
+  struct Call {
+    std::string room;
+    std::unique_ptr<User> a, b;
+  };
+  std::vector<Call> all;
+  for (int i = 0; i < calls; ++i) {
+    std::string channel = "fault-failover-" + std::to_string(i);
+    auto uid = static_cast<rtc::uid_t>(100 + 2 * i);
+    all.push_back({live::RoomForChannel("fault-app", channel).room, std::make_unique<User>(channel, uid),
+                   std::make_unique<User>(channel, uid + 1)});
+  }
+  for (Call& call : all)
+    if (!CallStarted(*call.a, *call.b)) return 1;
+  std::mt19937 random{std::random_device{}()};
+  std::vector<double> backSeconds;
+  int notBack = 0, textsLost = 0, textsWritten = 0, split = 0;
+  for (int n = 0; n < count; ++n) {
+    std::map<int, std::vector<Call*>> on;
+    for (Call& call : all) {
+      std::vector<int> holding = pool.holding(call.room);
+      if (holding.size() == 1)
+        on[holding[0]].push_back(&call);
+      else
+        ++split;
+    }
+    if (on.empty()) break;
+    auto victim = std::next(on.begin(), static_cast<long>(random() % on.size()));
+    struct Before {
+      int decodedA, decodedB, textsA, textsB;
+    };
+    std::vector<Before> before;
+    for (Call* call : victim->second)
+      before.push_back({call->a->decoded, call->b->decoded, call->a->texts, call->b->texts});
+    pool.server(victim->first).stop(SIGKILL);
+    std::int64_t killedUs = sdk::SteadyMicroseconds();
+    for (Call* call : victim->second) {
+      textsWritten += 2;
+      call->a->send("written while the server was gone");
+      call->b->send("written while the server was gone");
+    }
+    bool back = bench::WaitUntil(
+        [&] {
+          for (std::size_t i = 0; i < before.size(); ++i)
+            if (victim->second[i]->a->decoded <= before[i].decodedA ||
+                victim->second[i]->b->decoded <= before[i].decodedB)
+              return false;
+          return true;
+        },
+        60);
+    double seconds = Seconds(killedUs);
+    if (back)
+      backSeconds.push_back(seconds);
+    else
+      ++notBack;
+    bench::WaitUntil(
+        [&] {
+          for (std::size_t i = 0; i < before.size(); ++i)
+            if (victim->second[i]->a->texts <= before[i].textsA || victim->second[i]->b->texts <= before[i].textsB)
+              return false;
+          return true;
+        },
+        15);
+    int lost = 0;
+    for (std::size_t i = 0; i < before.size(); ++i)
+      lost += (victim->second[i]->a->texts <= before[i].textsA) + (victim->second[i]->b->texts <= before[i].textsB);
+    textsLost += lost;
+    std::printf("failure %2d: server %d with %zu of the %d calls: %s after %.1f s, %d of %zu texts lost\n", n + 1,
+                victim->first + 1, victim->second.size(), calls, back ? "video both ways again in each" : "NOT BACK",
+                seconds, lost, 2 * victim->second.size());
+    std::fflush(stdout);
+    if (!pool.server(victim->first).start() || !bench::WaitUntil([&] { return pool.seenUp(victim->first); }, 30)) {
+      std::printf("server %d did not come back\n", victim->first + 1);
+      return 1;
+    }
+  }
+  std::printf(
+      "%d failures under %d calls over three servers: every call back in %zu (video both ways), %d not; time "
+      "from the kill to the last call back p50 %.1f s, p99 %.1f s, worst %.1f s; texts written meanwhile: %d "
+      "of %d lost; calls found on more than one server: %d\n",
+      count, calls, backSeconds.size(), notBack, bench::Percentile(backSeconds, 0.5),
+      bench::Percentile(backSeconds, 0.99), bench::Percentile(backSeconds, 1), textsLost, textsWritten, split);
+  return notBack || textsLost || split ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2 || !bench::PrepareCallBenchmark()) {
     std::fprintf(stderr,
-                 "usage (inside a private network namespace): server/netns %s restarts|churn|long|rooms [N...]\n",
+                 "usage (inside a private network namespace): server/netns %s restarts|churn|long|rooms|failover "
+                 "[N...]\n",
                  argv[0]);
     return 2;
   }
@@ -272,6 +382,7 @@ int main(int argc, char** argv) {
   if (std::strcmp(argv[1], "churn") == 0) status = Churn(number(2, 1000), number(3, 8));
   if (std::strcmp(argv[1], "long") == 0) status = Long(number(2, 60));
   if (std::strcmp(argv[1], "rooms") == 0) status = Rooms(number(2, 1000));
+  if (std::strcmp(argv[1], "failover") == 0) status = Failover(number(2, 20), number(3, 4));
   if (__lsan_do_recoverable_leak_check) {
     int leaked = __lsan_do_recoverable_leak_check();
     std::printf("leak check: %s\n", leaked ? "LEAKS FOUND (above)" : "nothing leaked");

@@ -13,7 +13,7 @@
 #include "engine/event_log.h"
 #include "engine/live_helpers.h"
 #include "integration/participant.h"
-#include "integration/room_client.h"
+#include "support/room_client.h"
 #include "live/call/channel_room.h"
 #include "live/signalling/room_json.h"
 #include "support/browser_page.h"

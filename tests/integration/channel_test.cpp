@@ -21,7 +21,7 @@
 #include "engine/event_log.h"
 #include "engine/live_helpers.h"
 #include "integration/participant.h"
-#include "integration/room_client.h"
+#include "support/room_client.h"
 #include "live/call/channel_room.h"
 #include "live/live_engine.h"
 #include "live/loop/control_loop.h"

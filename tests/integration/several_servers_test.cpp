@@ -15,10 +15,10 @@
 
 #include "engine/live_helpers.h"
 #include "integration/participant.h"
-#include "integration/room_client.h"
 #include "live/call/channel_room.h"
 #include "support/janus_server.h"
-#include "support/proxy_server.h"
+#include "support/room_client.h"
+#include "support/server_pool.h"
 #include "support/wait_bound.h"
 
 namespace {
@@ -26,32 +26,17 @@ namespace {
 using namespace quelvo;
 using testing_support::JanusServer;
 using testing_support::Participant;
-using testing_support::ProxyServer;
 using testing_support::RoomClient;
 using testing_support::WaitBoundMs;
 using testing_support::WaitFor;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kServers = 3;
-constexpr const char* kPeers = "one=127.0.0.1:10001,two=127.0.0.1:10002";
-
 class SeveralServersTest : public testing::Test {
  protected:
   void SetUp() override {
     if (JanusServer::IceAddress().empty()) GTEST_SKIP() << "not inside a private network namespace (server/netns)";
-    ASSERT_TRUE(certificate.made()) << "no certificate for the proxies";
-    std::vector<int> ports;
-    for (int i = 0; i < kServers; ++i) {
-      int first = 20000 + 1000 * i;
-      servers.push_back(
-          std::make_unique<JanusServer>(8201 + i, false, std::to_string(first) + "-" + std::to_string(first + 999)));
-      ASSERT_TRUE(servers.back()->start()) << "server " << i + 1 << " did not start";
-      ports.push_back(8201 + i);
-    }
-    one = std::make_unique<ProxyServer>(8443, ports, certificate, ProxyServer::Peering{"one", kPeers});
-    two = std::make_unique<ProxyServer>(8444, ports, certificate, ProxyServer::Peering{"two", kPeers});
-    ASSERT_TRUE(one->start() && two->start()) << "the proxies did not start";
-    setenv("QUELVO_SERVER_CA", certificate.authority().c_str(), 1);
+    ASSERT_TRUE(pool.start()) << "the servers or the proxies did not start";
+    setenv("QUELVO_SERVER_CA", pool.certificate().authority().c_str(), 1);
   }
   void TearDown() override { unsetenv("QUELVO_SERVER_CA"); }
 
@@ -60,13 +45,6 @@ class SeveralServersTest : public testing::Test {
     setenv("QUELVO_SERVER", addresses.c_str(), 1);
     return std::make_unique<Participant>();
   }
-  // The servers (0, 1, 2) that hold the room, each asked directly; a server that is down holds none.
-  std::vector<int> Holding(const std::string& room) {
-    std::vector<int> holding;
-    for (int i = 0; i < kServers; ++i)
-      if (RoomClient(servers[static_cast<std::size_t>(i)]->url()).exists(room) == 1) holding.push_back(i);
-    return holding;
-  }
   // Waits for both to see each other's video (for the times-th time).
   static void Meet(Participant& a, rtc::uid_t aUid, Participant& b, rtc::uid_t bUid, int times = 1) {
     EXPECT_TRUE(a.events.waitFor("decoded " + std::to_string(bUid) + " 640x480", times, WaitBoundMs(20000)));
@@ -74,48 +52,47 @@ class SeveralServersTest : public testing::Test {
   }
   static std::string RoomOf(const std::string& channel) { return live::RoomForChannel("test-app", channel).room; }
 
-  testing_support::TestCertificate certificate;
-  std::vector<std::unique_ptr<JanusServer>> servers;
-  std::unique_ptr<ProxyServer> one, two;
+  RoomClient Client(int proxy) { return RoomClient(pool.proxy(proxy).url(), pool.certificate().authority()); }
+
+  testing_support::ServerPool pool{3, 2};
 };
 
 TEST_F(SeveralServersTest, ChannelsSpreadOverTheServersAndEachLivesOnOne) {
   std::map<int, int> perServer;
   for (int i = 0; i < 24; ++i) {
     std::string room = RoomOf("spread-" + std::to_string(i));
-    ASSERT_EQ(RoomClient(one->url(), certificate.authority()).create(room, "pin"), 0) << room;
-    std::vector<int> holding = Holding(room);
+    ASSERT_EQ(Client(0).create(room, "pin"), 0) << room;
+    std::vector<int> holding = pool.holding(room);
     ASSERT_EQ(holding.size(), 1u) << room << " is on " << holding.size() << " servers";
     ++perServer[holding[0]];
-    EXPECT_EQ(RoomClient(two->url(), certificate.authority()).exists(room), 1)
-        << "the other proxy sends " << room << " to another server";
+    EXPECT_EQ(Client(1).exists(room), 1) << "the other proxy sends " << room << " to another server";
   }
-  for (int i = 0; i < kServers; ++i) EXPECT_GE(perServer[i], 4) << "server " << i + 1 << " of 24 channels";
+  for (int i = 0; i < pool.servers(); ++i) EXPECT_GE(perServer[i], 4) << "server " << i + 1 << " of 24 channels";
   std::printf("24 channels over three servers: %d, %d, %d\n", perServer[0], perServer[1], perServer[2]);
 }
 
 TEST_F(SeveralServersTest, AConnectionThatAsksForNoChannelsRoomOrComesUnencryptedIsRefused) {
   std::string room = RoomOf("refused");
   // The join's request asks for no room: the proxy cannot place it.
-  EXPECT_EQ(RoomClient(one->url() + "/?room=", certificate.authority()).exists(""), -1);
+  EXPECT_EQ(RoomClient(pool.proxy(0).url() + "/?room=", pool.certificate().authority()).exists(""), -1);
   EXPECT_EQ(RoomClient("ws://127.0.0.1:8443").exists(room), -1) << "plain WebSocket to the proxy";
-  EXPECT_EQ(RoomClient(one->url(), certificate.authority()).exists(room), 0) << "the right way in works";
+  EXPECT_EQ(Client(0).exists(room), 0) << "the right way in works";
 }
 
 TEST_F(SeveralServersTest, ACallMovesWholeToAnotherServerWhenItsServerFailsAndStaysThereWhenItIsBack) {
   const std::string room = RoomOf("failover");
   // a's first address takes no connection: it joins through the next.
-  auto a = Through("wss://127.0.0.1:8445, " + one->url());
-  auto b = Through(one->url());
+  auto a = Through("wss://127.0.0.1:8445, " + pool.proxy(0).url());
+  auto b = Through(pool.proxy(0).url());
   a->join("failover", 51);
   b->join("failover", 52);
   Meet(*a, 51, *b, 52);
-  std::vector<int> holding = Holding(room);
+  std::vector<int> holding = pool.holding(room);
   ASSERT_EQ(holding.size(), 1u) << "both users of the channel meet on one server";
   const int failed = holding[0];
 
   Clock::time_point killed = Clock::now();
-  servers[static_cast<std::size_t>(failed)]->stop(SIGKILL);
+  pool.server(failed).stop(SIGKILL);
   ASSERT_TRUE(a->events.waitFor("connectionLost", 1, WaitBoundMs(15000)));
   EXPECT_EQ(a->send("written while its server was gone"), 0);
   EXPECT_TRUE(a->events.waitFor("rejoin failover 51", 1, WaitBoundMs(30000)));
@@ -123,7 +100,7 @@ TEST_F(SeveralServersTest, ACallMovesWholeToAnotherServerWhenItsServerFailsAndSt
   Meet(*a, 51, *b, 52, 2);
   std::printf("video both ways again %.1f s after the call's server was killed\n",
               std::chrono::duration<double>(Clock::now() - killed).count());
-  holding = Holding(room);
+  holding = pool.holding(room);
   ASSERT_EQ(holding.size(), 1u) << "the call came back on one server";
   const int taken = holding[0];
   EXPECT_NE(taken, failed);
@@ -133,19 +110,19 @@ TEST_F(SeveralServersTest, ACallMovesWholeToAnotherServerWhenItsServerFailsAndSt
   // Back, the failed server leaves the call where it is: a user joining later finds it there, even
   // through the other proxy, which learnt where the call went from the first (its own hashing would
   // send the room to the server that came back).
-  ASSERT_TRUE(servers[static_cast<std::size_t>(failed)]->start());
-  ASSERT_TRUE(WaitFor([&] { return one->serverUp(failed + 1) && two->serverUp(failed + 1); }, WaitBoundMs(15000)))
+  ASSERT_TRUE(pool.server(failed).start());
+  ASSERT_TRUE(WaitFor([&] { return pool.seenUp(failed); }, WaitBoundMs(15000)))
       << "the proxies never saw the server back";
-  auto c = Through(two->url());
+  auto c = Through(pool.proxy(1).url());
   c->join("failover", 53);
   Meet(*a, 51, *c, 53);
-  EXPECT_EQ(Holding(room), std::vector<int>{taken});
+  EXPECT_EQ(pool.holding(room), std::vector<int>{taken});
   // and it takes new channels.
   int onRevived = 0;
   for (int i = 0; i < 12; ++i) {
     std::string other = RoomOf("after-" + std::to_string(i));
-    ASSERT_EQ(RoomClient(one->url(), certificate.authority()).create(other, "pin"), 0);
-    if (Holding(other) == std::vector<int>{failed}) ++onRevived;
+    ASSERT_EQ(Client(0).create(other, "pin"), 0);
+    if (pool.holding(other) == std::vector<int>{failed}) ++onRevived;
   }
   EXPECT_GT(onRevived, 0) << "no new channel went to the server that came back";
 }

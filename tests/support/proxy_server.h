@@ -21,13 +21,15 @@ namespace testing_support {
 class ProxyServer {
  public:
   // In front of the servers on these local ports, taking wss:// on port. Proxies that share where
-  // each room is are each given their own name and peer port, and all of them in peers.
+  // each room is are each given their own name and peer port, and all of them in peers. quiet: it
+  // writes nothing (servers going down and up).
   struct Peering {
     std::string name;
     std::string peers;  // name=127.0.0.1:port,...
   };
-  ProxyServer(int port, std::vector<int> serverPorts, const TestCertificate& certificate, Peering peering = {})
-      : port_(port), certificate_(certificate.bundle()), peering_(std::move(peering)) {
+  ProxyServer(int port, std::vector<int> serverPorts, const TestCertificate& certificate, Peering peering = {},
+              bool quiet = false)
+      : port_(port), quiet_(quiet), certificate_(certificate.bundle()), peering_(std::move(peering)) {
     for (int serverPort : serverPorts)
       servers_ += (servers_.empty() ? "" : ",") + ("127.0.0.1:" + std::to_string(serverPort));
     socket_ = "/tmp/quelvo-proxy-" + std::to_string(getpid()) + "-" + std::to_string(port) + ".sock";
@@ -43,7 +45,7 @@ class ProxyServer {
       environment.push_back({"QUELVO_PROXY_NAME", peering_.name});
       environment.push_back({"QUELVO_PROXY_PEERS", peering_.peers});
     }
-    script_.start(QUELVO_SERVER_DIR "/proxy", environment, false);
+    script_.start(QUELVO_SERVER_DIR "/proxy", environment, quiet_);
     return WaitForLocalPort(port_);
   }
   void stop() { script_.stop(); }
@@ -94,6 +96,7 @@ class ProxyServer {
 
  private:
   int port_;
+  bool quiet_;
   std::string certificate_, servers_, socket_;
   Peering peering_;
   ScriptProcess script_;
