@@ -7,6 +7,9 @@
 // With "scale": the CPU of one participant run as the call window runs it (the first four others on
 // its surfaces) among N - 1 others that only send, each in a process of its own (default 2, 5, 8):
 //   server/netns build/bench/channel_bench scale [N...]
+// With "capacity": calls of four through one server, one call more each round up to CALLS (default
+// 3): the server's CPU per call, and the calls of four one core of the server holds at that rate:
+//   server/netns build/bench/channel_bench capacity [CALLS]
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -43,36 +46,48 @@ struct Participant : rtc::IRtcEngineEventHandler {
 
 constexpr std::size_t kSurfaces = 4;  // remote users the call window shows
 
-void Measure(int count, bool restart) {
-  bench::LocalServer server;
-  if (!server.start()) return;
-  bench::Stamper stamper;
-  std::vector<std::unique_ptr<Participant>> participants;
-  std::string channel = "bench-" + std::to_string(count);
+// Users firstUid, firstUid + 1, ... up to count of them, joining channel at 640 x 480, each showing
+// the first four others as the call window does (the rest, their sound, unseen).
+void JoinCall(std::vector<std::unique_ptr<Participant>>& participants, const std::string& channel, int count,
+              rtc::uid_t firstUid, bench::Stamper* stamper) {
   for (int i = 0; i < count; ++i) {
     auto participant = std::make_unique<Participant>();
     participant->engine = new live::LiveEngine();
     participant->engine->initialize({participant.get(), "bench-app"});
-    void* media = nullptr;
-    participant->engine->queryInterface(rtc::QUELVO_IID_MEDIA_ENGINE, &media);
-    static_cast<media::IMediaEngine*>(media)->registerVideoFrameObserver(&stamper);
+    if (stamper) {
+      void* media = nullptr;
+      participant->engine->queryInterface(rtc::QUELVO_IID_MEDIA_ENGINE, &media);
+      static_cast<media::IMediaEngine*>(media)->registerVideoFrameObserver(stamper);
+    }
     participant->engine->setVideoProfile(rtc::VIDEO_PROFILE_480P, false);
     participant->engine->startPreview();
-    participant->engine->joinChannel(nullptr, channel.c_str(), nullptr, static_cast<rtc::uid_t>(100 + i));
-    // As the call window does: the first four others on its surfaces, the rest (their sound) unseen.
+    participant->engine->joinChannel(nullptr, channel.c_str(), nullptr, firstUid + static_cast<rtc::uid_t>(i));
     std::vector<rtc::uid_t> shown;
     for (int other = 0; other < count && shown.size() < kSurfaces; ++other)
-      if (other != i) shown.push_back(static_cast<rtc::uid_t>(100 + other));
+      if (other != i) shown.push_back(firstUid + static_cast<rtc::uid_t>(other));
     bench::ShowUsers(*participant->engine, shown);
     participants.push_back(std::move(participant));
   }
-  bool met = bench::WaitUntil(
+}
+
+// Whether every participant has decoded the others of its call (of `count`) within 30 s.
+bool AllMet(const std::vector<std::unique_ptr<Participant>>& participants, int count) {
+  return bench::WaitUntil(
       [&] {
         for (auto& p : participants)
           if (p->decoded < count - 1) return false;
         return true;
       },
       30);
+}
+
+void Measure(int count, bool restart) {
+  bench::LocalServer server;
+  if (!server.start()) return;
+  bench::Stamper stamper;
+  std::vector<std::unique_ptr<Participant>> participants;
+  JoinCall(participants, "bench-" + std::to_string(count), count, 100, &stamper);
+  bool met = AllMet(participants, count);
   std::vector<double> joinMs, decodedMs;
   for (auto& p : participants) {
     joinMs.push_back(static_cast<double>(p->joinedUs - p->createdUs) / 1000);
@@ -154,12 +169,47 @@ void MeasureOneAmong(int count) {
   full.engine->release();
 }
 
+void Capacity(int maxCalls) {
+  constexpr int kPerCall = 4;
+  bench::LocalServer server;
+  if (!server.start()) return;
+  std::vector<std::unique_ptr<Participant>> participants;
+  double perCall = 0;
+  for (int calls = 1; calls <= maxCalls; ++calls) {
+    JoinCall(participants, "capacity-" + std::to_string(calls), kPerCall, static_cast<rtc::uid_t>(100 * calls),
+             nullptr);
+    bool met = AllMet(participants, kPerCall);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    int janus = server.janusPid();
+    double cpu = bench::ProcessCpuSeconds(), janusCpu = bench::OtherProcessCpuSeconds(janus);
+    constexpr int kSeconds = 10;
+    std::this_thread::sleep_for(std::chrono::seconds(kSeconds));
+    double janusShare = (bench::OtherProcessCpuSeconds(janus) - janusCpu) / kSeconds;
+    perCall = janusShare / calls;
+    std::printf(
+        "%d calls of %d at 640x480%s: the server %.1f %% of one core (%.1f %% a call), the %zu participants %.0f %% "
+        "of one core\n",
+        calls, kPerCall, met ? "" : " (NOT ALL MET)", 100 * janusShare, 100 * perCall, participants.size(),
+        100 * (bench::ProcessCpuSeconds() - cpu) / kSeconds);
+    std::fflush(stdout);
+  }
+  if (perCall > 0)
+    std::printf("at %.1f %% a call, one core of the server holds about %.0f calls of %d\n", 100 * perCall, 1 / perCall,
+                kPerCall);
+  for (auto& p : participants) p->engine->release();
+  server.stop();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (!bench::PrepareCallBenchmark()) {
     std::fprintf(stderr, "channel_bench: run it inside a private network namespace: server/netns %s\n", argv[0]);
     return 2;
+  }
+  if (argc > 1 && std::string(argv[1]) == "capacity") {
+    Capacity(argc > 2 ? std::atoi(argv[2]) : 3);
+    return 0;
   }
   bool scale = argc > 1 && std::string(argv[1]) == "scale";
   std::vector<int> counts;
