@@ -13,11 +13,12 @@
 #include "engine/event_log.h"
 #include "engine/live_helpers.h"
 #include "integration/participant.h"
-#include "support/room_client.h"
 #include "live/call/channel_room.h"
 #include "live/signalling/room_json.h"
 #include "support/browser_page.h"
 #include "support/live_server_test.h"
+#include "support/room_client.h"
+#include "support/server_pool.h"
 
 namespace {
 
@@ -204,6 +205,29 @@ TEST_F(BrowserTest, AParticipantThatFloodsStatesNeitherFloodsTheEventsNorCutsThe
     cuts += (*it)[0].str() + "\n";
   }
   EXPECT_GT(lowest, 300) << "one participant's claims cut the video that the other receives well:\n" << cuts;
+}
+
+// Through a proxy in front of three servers: the page asks for its room in the server's address as
+// the engines do, so both land on the server of their channel (a connection that asks for none is
+// refused there).
+TEST(BrowserThroughProxyTest, ThePageAndAnEngineMeetOnTheirChannelsServer) {
+  if (testing_support::JanusServer::IceAddress().empty()) GTEST_SKIP() << "not inside a private network namespace";
+  testing_support::ServerPool pool(3, 1);
+  ASSERT_TRUE(pool.start()) << "the servers or the proxy did not start";
+  setenv("QUELVO_SERVER", pool.proxy(0).url().c_str(), 1);
+  setenv("QUELVO_SERVER_CA", pool.certificate().authority().c_str(), 1);
+  Participant engine;
+  engine.join("proxied", 82);
+  ASSERT_TRUE(engine.events.waitFor("join proxied 82", 1, 30000));
+
+  BrowserPage page("file://" QUELVO_WEB_DIR "/index.html?server=" + pool.proxy(0).url(), pool.certificate().keyHash());
+  ASSERT_NO_FATAL_FAILURE(Open(page));
+  Join(page, "proxied", "Ann");
+  ASSERT_TRUE(page.waitFor("window.quelvoCall.joined", 30)) << page.evaluate("window.quelvoCall.error") << page.log();
+  EXPECT_TRUE(page.waitFor("(window.quelvoCall.remotes['82'] || {}).firstFrameMs > 0", 60))
+      << "the page never showed the engine's video: " << page.evaluate("JSON.stringify(window.quelvoCall)");
+  EXPECT_EQ(pool.holding(live::RoomForChannel("test-app", "proxied").room).size(), 1u);
+  unsetenv("QUELVO_SERVER_CA");
 }
 
 }  // namespace

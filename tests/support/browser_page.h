@@ -23,18 +23,32 @@ namespace testing_support {
 
 class BrowserPage {
  public:
-  explicit BrowserPage(const std::string& url) : profile_(NewFolder()), context_(g_main_context_new()) {
+  // trustedKey: the key hash (base64 SHA-256 of the public key) of a server certificate that this
+  // browser alone trusts, such as one made for the test; empty: none.
+  explicit BrowserPage(const std::string& url, const std::string& trustedKey = "")
+      : profile_(NewFolder()), context_(g_main_context_new()) {
     std::fflush(nullptr);
     pid_ = fork();
     if (pid_ == 0) {
       prctl(PR_SET_PDEATHSIG, SIGKILL);
       setpgid(0, 0);  // its helper processes end with it
       if (!std::freopen((profile_ + "/browser.log").c_str(), "w", stderr)) _exit(127);
-      std::string profile = "--user-data-dir=" + profile_;
-      execlp("chromium", "chromium", "--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
-             "--use-fake-device-for-media-stream=fps=15", "--use-fake-ui-for-media-stream",
-             "--autoplay-policy=no-user-gesture-required", "--remote-debugging-port=0", profile.c_str(), url.c_str(),
-             static_cast<char*>(nullptr));
+      std::vector<std::string> arguments = {"chromium",
+                                            "--headless=new",
+                                            "--no-sandbox",
+                                            "--disable-gpu",
+                                            "--no-first-run",
+                                            "--use-fake-device-for-media-stream=fps=15",
+                                            "--use-fake-ui-for-media-stream",
+                                            "--autoplay-policy=no-user-gesture-required",
+                                            "--remote-debugging-port=0",
+                                            "--user-data-dir=" + profile_};
+      if (!trustedKey.empty()) arguments.push_back("--ignore-certificate-errors-spki-list=" + trustedKey);
+      arguments.push_back(url);
+      std::vector<char*> argv;
+      for (std::string& argument : arguments) argv.push_back(argument.data());
+      argv.push_back(nullptr);
+      execvp("chromium", argv.data());
       _exit(127);
     }
     OwnContext own(context_);

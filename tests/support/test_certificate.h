@@ -4,6 +4,7 @@
 
 #include <stdlib.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -30,6 +31,19 @@ class TestCertificate {
   std::string key() const { return folder_ + "/key.pem"; }
   // The certificate with its key, as the proxy takes it.
   std::string bundle() const { return folder_ + "/proxy.pem"; }
+  // The hash of its public key (base64 SHA-256), by which a browser can be told to trust it alone.
+  std::string keyHash() const {
+    std::string command = "openssl x509 -in " + authority() +
+                          " -pubkey -noout | openssl pkey -pubin -outform der | openssl dgst -sha256 -binary | base64";
+    std::string hash;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+      char buffer[128];
+      while (std::fgets(buffer, sizeof buffer, pipe)) hash += buffer;
+      pclose(pipe);
+    }
+    while (!hash.empty() && (hash.back() == '\n' || hash.back() == '\r')) hash.pop_back();
+    return hash;
+  }
 
  private:
   std::string folder_;
