@@ -71,12 +71,17 @@ TEST_F(SeveralServersTest, ChannelsSpreadOverTheServersAndEachLivesOnOne) {
   std::printf("24 channels over three servers: %d, %d, %d\n", perServer[0], perServer[1], perServer[2]);
 }
 
-TEST_F(SeveralServersTest, AConnectionThatAsksForNoChannelsRoomOrComesUnencryptedIsRefused) {
+TEST_F(SeveralServersTest, OnlyEncryptedConnectionsAskingForAChannelsRoomGetIn) {
   std::string room = RoomOf("refused");
   // The join's request asks for no room: the proxy cannot place it.
   EXPECT_EQ(RoomClient(pool.proxy(0).url() + "/?room=", pool.certificate().authority()).exists(""), -1);
   EXPECT_EQ(RoomClient("ws://127.0.0.1:8443").exists(room), -1) << "plain WebSocket to the proxy";
   EXPECT_EQ(Client(0).exists(room), 0) << "the right way in works";
+  // The servers listen on this machine alone (the proxies'): not on the namespace's other address.
+  const std::string outside = JanusServer::IceAddress();
+  for (int i = 0; i < pool.servers(); ++i)
+    EXPECT_FALSE(testing_support::LocalPortAccepts(pool.server(i).port(), outside.c_str())) << "server " << i + 1;
+  EXPECT_TRUE(testing_support::LocalPortAccepts(pool.server(0).port())) << "the check itself reaches a server";
 }
 
 TEST_F(SeveralServersTest, ACallMovesWholeToAnotherServerWhenItsServerFailsAndStaysThereWhenItIsBack) {

@@ -22,13 +22,13 @@
 
 namespace testing_support {
 
-// True when 127.0.0.1:port takes a connection.
-inline bool LocalPortAccepts(int port) {
+// True when the port of the IPv4 address (127.0.0.1 by default) takes a connection.
+inline bool LocalPortAccepts(int port, const char* host = "127.0.0.1") {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  inet_pton(AF_INET, host, &address.sin_addr);
   bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
   close(fd);
   return ok;
