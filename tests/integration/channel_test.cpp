@@ -21,13 +21,13 @@
 #include "engine/event_log.h"
 #include "engine/live_helpers.h"
 #include "integration/participant.h"
-#include "support/room_client.h"
 #include "live/call/channel_room.h"
 #include "live/live_engine.h"
 #include "live/loop/control_loop.h"
 #include "live/signalling/janus_session.h"
 #include "live/signalling/room_json.h"
 #include "support/live_server_test.h"
+#include "support/room_client.h"
 #include "support/xvfb_server.h"
 
 // X11 after everything else: it defines names (Status, None) that other headers use.
