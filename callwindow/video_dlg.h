@@ -11,6 +11,7 @@
 #include <QString>
 #include <array>
 
+#include "callwindow/remote_marks.h"
 #include "callwindow/video_layout.h"
 #include "controls/button.h"
 #include "controls/notice_wnd.h"
@@ -51,6 +52,8 @@ class CVideoDlg : public platform::Dialog {
   void ShowGridLayout();
   void ShowLargeViewLayout();
   void AssignSurfaces();
+  // The remote users' marks on the surfaces that show them.
+  void ShowMarks();
   void ShowToolbar();
   void LayoutToolbar(int cx, int cy);
 
@@ -125,6 +128,7 @@ class CVideoDlg : public platform::Dialog {
   QString uid_;
   QString appId_;
   layout::UserList users_;
+  RemoteMarks marks_;
   CDeviceDlg device_;
   CChatDlg chat_;
   CQVScreenCaptureDlg picker_;

@@ -1,6 +1,7 @@
 // Engine events in the call window: the user list follows the users whose video has started or who
-// have left, the overlays follow the statistics, and received texts and the fate of sent ones go to
-// the chat panel; a call refused for its room is told in a notice.
+// have left, the overlays follow the statistics, the surfaces' marks follow the users' mutes and
+// stalls, and received texts and the fate of sent ones go to the chat panel; a call refused for its
+// room, and a lost connection until it is back, are told in a notice.
 #include "callwindow/video_dlg.h"
 #include "engine/engine_messages.h"
 #include "lang/lang.h"
@@ -12,10 +13,30 @@ bool CVideoDlg::OnEngineEvent(UINT message, WPARAM wParam) {
   // Every record is freed by the message once this returns, whether or not it is used here.
   switch (message) {
     case QVMSG_JOIN_CHANNEL_SUCCESS:
-    case QVMSG_REJOIN_CHANNEL_SUCCESS:
-      // The surfaces keep their users until the next assignment.
+      marks_.Clear();
       users_.Clear();
       break;
+    case QVMSG_REJOIN_CHANNEL_SUCCESS:
+      // The surfaces keep their users until the next assignment; the users' mutes still hold.
+      users_.Clear();
+      if (notice_.Lasting() && notice_.Text() == QString::fromUtf16(GetLangString("IDS_VIDEO_RECONNECTING")))
+        notice_.ShowWindow(false);
+      break;
+    case QVMSG_CONNECTION_LOST:
+      notice_.ShowNotice(QString::fromUtf16(GetLangString("IDS_VIDEO_RECONNECTING")), videoArea_, true);
+      break;
+    case QVMSG_USER_MUTE_AUDIO: {
+      const auto& mute = EventRecord<QVEVT_USER_MUTE_AUDIO>(wParam);
+      marks_.MicrophoneMuted(mute.uid, mute.muted);
+      ShowMarks();
+      break;
+    }
+    case QVMSG_USER_MUTE_VIDEO: {
+      const auto& mute = EventRecord<QVEVT_USER_MUTE_VIDEO>(wParam);
+      marks_.CameraOff(mute.uid, mute.muted);
+      ShowMarks();
+      break;
+    }
     case QVMSG_FIRST_LOCAL_VIDEO_FRAME:
       if (users_.Count() == 0) ShowSingleLayout();
       break;
@@ -25,13 +46,18 @@ bool CVideoDlg::OnEngineEvent(UINT message, WPARAM wParam) {
       AssignSurfaces();
       break;
     }
-    case QVMSG_USER_OFFLINE:
-      if (users_.Remove(EventRecord<QVEVT_USER_OFFLINE>(wParam).uid)) AssignSurfaces();
+    case QVMSG_USER_OFFLINE: {
+      std::uint32_t uid = EventRecord<QVEVT_USER_OFFLINE>(wParam).uid;
+      marks_.Forget(uid);
+      if (users_.Remove(uid)) AssignSurfaces();
       break;
+    }
     case QVMSG_REMOTE_VIDEO_STATS: {
       const auto& stats = EventRecord<QVEVT_REMOTE_VIDEO_STATS>(wParam);
       layout::UserInfo* user = users_.Find(stats.uid);
       if (!user) break;
+      marks_.VideoReport(stats.uid, stats.receivedFrameRate);
+      ShowMarks();
       user->frameRate = stats.receivedFrameRate;
       user->bitrate = stats.receivedBitrate;
       user->width = stats.width;

@@ -5,6 +5,7 @@
 #include "callwindow/command_ids.h"
 #include "callwindow/video_dlg.h"
 #include "engine/engine_facade.h"
+#include "lang/lang.h"
 #include "platform/resource_ids.h"
 
 using namespace platform;
@@ -115,10 +116,16 @@ void CVideoDlg::AssignSurfaces() {
     surface.SetBitrate(user->bitrate);
     ++user;
   }
+  ShowMarks();
   if (mode_ == layout::kLargeView)
     ShowLargeViewLayout();
   else
     ApplyPlan(layout::ModeForUsers(users_.Count()), false);
+}
+
+void CVideoDlg::ShowMarks() {
+  QString stalled = QString::fromUtf16(GetLangString("IDS_VIDEO_RECONNECTING"));
+  for (int i = 0; i < 4; ++i) RemoteSurface(i).SetMarks(marks_.For(RemoteSurface(i).GetUserId(), stalled));
 }
 
 void CVideoDlg::ShowToolbar() {

@@ -39,6 +39,12 @@ void CQVVideoWnd::ShowStatsOverlay(bool show) {
   Invalidate();
 }
 
+void CQVVideoWnd::SetMarks(const SurfaceMarks& marks) {
+  if (marks == marks_) return;
+  marks_ = marks;
+  Invalidate();
+}
+
 void CQVVideoWnd::SetLargeMode(bool on) {
   largeMode_ = on;
   PlaceOverlay();
@@ -69,7 +75,45 @@ void CQVVideoWnd::PaintBackground(QPainter& painter) {
 
 void CQVVideoWnd::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  if (placeholderMode_ || !PaintVideo(painter)) PaintBackground(painter);
+  bool picture = !placeholderMode_ && marks_.insteadOfPicture.isEmpty();
+  if (!picture || !PaintVideo(painter)) PaintBackground(painter);
+  PaintMarks(painter);
+}
+
+void CQVVideoWnd::PaintMarks(QPainter& painter) {
+  const QRect client = ClientArea();
+  painter.setRenderHint(QPainter::Antialiasing);
+  if (!marks_.insteadOfPicture.isEmpty()) {
+    // Under the placeholder picture, as a caption of it.
+    int below = client.top() + (client.height() + placeholder_.FrameSize().height()) / 2 + 4;
+    QFont font = painter.font();
+    font.setPixelSize(13);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRect(client.left(), below, client.width(), 20),
+                     Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, marks_.insteadOfPicture);
+  }
+  if (marks_.microphoneMuted) {
+    // A microphone struck through, on a dark disc in the top-left corner.
+    QRectF disc(client.left() + 6, client.top() + 6, kMarkSize, kMarkSize);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 160));
+    painter.drawEllipse(disc);
+    QPointF c = disc.center();
+    painter.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(c.x() - 2.5, c.y() - 7, 5, 9), 2.5, 2.5);
+    painter.drawArc(QRectF(c.x() - 5, c.y() - 4, 10, 9), 200 * 16, 140 * 16);
+    painter.drawLine(QPointF(c.x(), c.y() + 5), QPointF(c.x(), c.y() + 7));
+    painter.setPen(QPen(QColor(255, 60, 50), 2, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(c.x() - 6, c.y() - 6), QPointF(c.x() + 6, c.y() + 6));
+  }
+  if (marks_.speaking) {
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(ToQColor(kSpeakingOutline), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(client).adjusted(1, 1, -1, -1));
+  }
 }
 
 void CQVVideoWnd::NotifyParent(UINT message) {

@@ -1,14 +1,31 @@
 // CQVVideoWnd: the video surface of one participant. It shows the engine's frames, or a flat colour
-// with a centred placeholder picture; carries the statistics strip; and tells its parent about clicks.
+// with a centred placeholder picture; carries the statistics strip; shows what its user's state is
+// (marks); and tells its parent about clicks.
 #pragma once
+
+#include <QString>
 
 #include "controls/info_wnd.h"
 #include "controls/render_window.h"
 #include "platform/message_numbers.h"
 #include "platform/picture.h"
 
+// What a remote user's surface tells beside the picture. With none of them the surface draws exactly
+// as without marks.
+struct SurfaceMarks {
+  bool microphoneMuted = false;  // a microphone-off mark in the top-left corner
+  bool speaking = false;         // a thin outline in the title band's colour
+  // Shown instead of the picture, under the placeholder: who it is while the camera is off, or that
+  // the user's media stalled; empty: the picture.
+  QString insteadOfPicture;
+  bool operator==(const SurfaceMarks&) const = default;
+};
+
 class CQVVideoWnd : public CQVRenderWindow {
  public:
+  static constexpr platform::COLORREF kSpeakingOutline = platform::RGB(0, 160, 239);
+  static constexpr int kMarkSize = 22;
+
   bool SetPlaceholderImage(int bitmapId, int width, int height, platform::COLORREF maskColor);
   void SetBackgroundColor(platform::COLORREF color);
   void ShowPlaceholder(bool on);
@@ -19,6 +36,8 @@ class CQVVideoWnd : public CQVRenderWindow {
   void SetVideoSize(int width, int height) { info_.SetVideoSize(width, height); }
   void SetFrameRate(int fps) { info_.SetFrameRate(fps); }
   void SetBitrate(int kbps) { info_.SetBitrate(kbps); }
+  void SetMarks(const SurfaceMarks& marks);
+  const SurfaceMarks& Marks() const { return marks_; }
   void SetLargeMode(bool on);
   bool IsLargeMode() const { return largeMode_; }
   const CQVInfoWnd& Overlay() const { return info_; }
@@ -32,6 +51,7 @@ class CQVVideoWnd : public CQVRenderWindow {
 
  private:
   void PaintBackground(QPainter& painter);
+  void PaintMarks(QPainter& painter);
   void PlaceOverlay();
   void NotifyParent(platform::UINT message);
 
@@ -41,4 +61,5 @@ class CQVVideoWnd : public CQVRenderWindow {
   unsigned int uid_ = 0;
   bool largeMode_ = false;
   bool placeholderMode_ = false;
+  SurfaceMarks marks_;
 };

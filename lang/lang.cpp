@@ -49,6 +49,7 @@ const std::map<std::string, const char16_t*> kEnglish = {
     {"IDS_VIDEO_MORESHARE", u"Share a window"},
     {"IDS_VIDEO_SHAREREFUSED", u"This window cannot be shared"},
     {"IDS_VIDEO_ROOMREFUSED", u"Not joined: the call's room on the server was made by someone else"},
+    {"IDS_VIDEO_RECONNECTING", u"Reconnecting..."},
 };
 
 const char16_t* Fallback(const char* key, const char* why) {

@@ -15,4 +15,5 @@ extern const char16_t* const IDS_VIDEO_MORESHARE = u"Share a window";
 extern const char16_t* const IDS_VIDEO_SHAREREFUSED = u"This window cannot be shared";
 extern const char16_t* const IDS_VIDEO_ROOMREFUSED =
     u"Not joined: the call's room on the server was made by someone else";
+extern const char16_t* const IDS_VIDEO_RECONNECTING = u"Reconnecting...";
 }

@@ -15,4 +15,5 @@ extern const char16_t* const IDS_VIDEO_MORESHARE = u"Ein Fenster teilen";
 extern const char16_t* const IDS_VIDEO_SHAREREFUSED = u"Dieses Fenster kann nicht geteilt werden";
 extern const char16_t* const IDS_VIDEO_ROOMREFUSED =
     u"Nicht beigetreten: Den Raum des Anrufs auf dem Server hat jemand anderes angelegt";
+extern const char16_t* const IDS_VIDEO_RECONNECTING = u"Verbindung wird wiederhergestellt...";
 }

@@ -1,0 +1,26 @@
+#include "callwindow/remote_marks.h"
+
+void RemoteMarks::CameraOff(std::uint32_t uid, bool off) {
+  State& state = states_[uid];
+  state.cameraOff = off;
+  // A camera turned on again starts without frames: that is no stall.
+  state.reportsWithoutFrames = 0;
+}
+
+void RemoteMarks::VideoReport(std::uint32_t uid, int frameRate) {
+  State& state = states_[uid];
+  state.reportsWithoutFrames = frameRate > 0 ? 0 : state.reportsWithoutFrames + 1;
+}
+
+SurfaceMarks RemoteMarks::For(std::uint32_t uid, const QString& stalled) const {
+  SurfaceMarks marks;
+  auto found = states_.find(uid);
+  if (uid == 0 || found == states_.end()) return marks;
+  const State& state = found->second;
+  marks.microphoneMuted = state.microphoneMuted;
+  if (state.cameraOff)
+    marks.insteadOfPicture = QString::number(uid);
+  else if (state.reportsWithoutFrames >= kStalledReports)
+    marks.insteadOfPicture = stalled;
+  return marks;
+}

@@ -1,0 +1,110 @@
+// What the call window shows of the other users' states: a microphone-off mark, the placeholder with
+// the uid while a camera is off, "Reconnecting..." for a user whose video stalled, and a notice while
+// our own connection is lost. With nothing to mark, every pixel is what it was.
+#include <QImage>
+
+#include "ui/call_window_fixture.h"
+
+namespace {
+
+using quelvo::rtc::IRtcEngineEventHandler;
+
+void Decoded(IRtcEngineEventHandler& h, unsigned uid) { h.onFirstRemoteVideoDecoded(uid, 640, 480, 0); }
+void Stats(IRtcEngineEventHandler& h, unsigned uid, int frameRate) {
+  h.onRemoteVideoStats({uid, 40, 640, 480, 500, frameRate});
+}
+
+// Pixels of the mark's red stroke in the surface's top-left corner.
+int RedPixelsInTheCorner(CQVVideoWnd& surface) {
+  QImage shown = surface.grab().toImage();
+  int red = 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x) {
+      QColor pixel = shown.pixelColor(x, y);
+      red += pixel.red() > 180 && pixel.green() < 120 && pixel.blue() < 120;
+    }
+  return red;
+}
+
+TEST_F(CallWindowTest, AMutedMicrophoneIsMarkedOnItsUsersSurfaceUntilUnmuted) {
+  RunCall([&] {
+    Fire([](auto& h) {
+      Decoded(h, 7);
+      Decoded(h, 9);
+    });
+    CQVVideoWnd& seven = dlg.RemoteSurface(0);
+    ASSERT_EQ(seven.GetUserId(), 7u);
+    QImage unmarked = seven.grab().toImage();
+    EXPECT_EQ(RedPixelsInTheCorner(seven), 0);
+
+    Fire([](auto& h) { h.onUserMuteAudio(7, true); });
+    EXPECT_TRUE(seven.Marks().microphoneMuted);
+    EXPECT_GT(RedPixelsInTheCorner(seven), 10) << "the struck-through microphone";
+    EXPECT_FALSE(dlg.RemoteSurface(1).Marks().microphoneMuted) << "only the muted user's surface";
+
+    Fire([](auto& h) { h.onUserMuteAudio(7, false); });
+    EXPECT_EQ(seven.grab().toImage(), unmarked) << "unmuted, the surface is as it was";
+  });
+}
+
+TEST_F(CallWindowTest, ACameraTurnedOffShowsThePlaceholderWithTheUid) {
+  RunCall([&] {
+    // Muted before its video was listed: the mark waits for its surface.
+    Fire([](auto& h) {
+      h.onUserMuteAudio(9, true);
+      Decoded(h, 7);
+      Decoded(h, 9);
+      h.onUserMuteVideo(7, true);
+    });
+    EXPECT_EQ(dlg.RemoteSurface(0).Marks().insteadOfPicture, u"7"_qs);
+    EXPECT_TRUE(dlg.RemoteSurface(1).Marks().microphoneMuted);
+    // The uid's white caption under the placeholder picture (whose greys stay below 170).
+    QImage shown = dlg.RemoteSurface(0).grab().toImage();
+    QRect client = dlg.RemoteSurface(0).rect();
+    int white = 0;
+    for (int y = client.height() / 2 + 48; y < client.height() / 2 + 70; ++y)
+      for (int x = 0; x < client.width(); ++x) white += shown.pixelColor(x, y).lightness() > 200;
+    EXPECT_GT(white, 10) << "no caption under the placeholder";
+
+    Fire([](auto& h) { h.onUserMuteVideo(7, false); });
+    EXPECT_TRUE(dlg.RemoteSurface(0).Marks().insteadOfPicture.isEmpty());
+    Fire([](auto& h) { h.onUserOffline(9, 0); });
+    Fire([](auto& h) { Decoded(h, 9); });
+    EXPECT_FALSE(dlg.RemoteSurface(1).Marks().microphoneMuted) << "a user who left and came back starts afresh";
+  });
+}
+
+TEST_F(CallWindowTest, VideoThatStallsSaysReconnectingUntilFramesComeAgain) {
+  RunCall([&] {
+    Fire([](auto& h) {
+      Decoded(h, 7);
+      Stats(h, 7, 15);
+      Stats(h, 7, 0);
+    });
+    CQVVideoWnd& seven = dlg.RemoteSurface(0);
+    EXPECT_TRUE(seven.Marks().insteadOfPicture.isEmpty()) << "one report without frames is no stall yet";
+    Fire([](auto& h) { Stats(h, 7, 0); });
+    EXPECT_EQ(seven.Marks().insteadOfPicture, u"Reconnecting..."_qs);
+    Fire([](auto& h) { Stats(h, 7, 12); });
+    EXPECT_TRUE(seven.Marks().insteadOfPicture.isEmpty()) << "the picture is back";
+    Fire([](auto& h) {
+      h.onUserMuteVideo(7, true);
+      Stats(h, 7, 0);
+      Stats(h, 7, 0);
+    });
+    EXPECT_EQ(seven.Marks().insteadOfPicture, u"7"_qs) << "a camera that is off has not stalled";
+  });
+}
+
+TEST_F(CallWindowTest, ALostConnectionIsToldUntilTheCallIsBack) {
+  RunCall([&] {
+    Fire([](auto& h) { h.onConnectionLost(); });
+    EXPECT_TRUE(dlg.Notice().isVisible());
+    EXPECT_EQ(dlg.Notice().Text(), u"Reconnecting..."_qs);
+    EXPECT_TRUE(dlg.Notice().Lasting()) << "until the call is back, not for five seconds";
+    Fire([](auto& h) { h.onRejoinChannelSuccess("room-7", 26, 0); });
+    EXPECT_FALSE(dlg.Notice().isVisible());
+  });
+}
+
+}  // namespace
