@@ -11,6 +11,11 @@ namespace quelvo::live {
 namespace {
 
 constexpr unsigned kStatsIntervalMs = 2000;
+// An engine publishes within a second or two of joining (seconds under the sanitizers): texts wait
+// for one that has not yet for this long, and no longer, so that one that never publishes is dropped
+// before a text has waited its longest for it (TextQueue::kWaitUs) and is not counted as missed.
+constexpr std::int64_t kPublishGraceUs = 4'000'000;
+static_assert(kPublishGraceUs < TextQueue::kWaitUs);
 constexpr unsigned kRetryMs = 1000;
 
 // Janus VideoRoom error codes.
@@ -312,9 +317,12 @@ TextQueue::Users Call::textUsers() const {
   TextQueue::Users users;
   if (!roster_) return users;
   // Texts go to other participants at once: delivery to them is not confirmed. Nor are they held for
-  // an engine that has not published: it has no data channel to receive them on.
+  // an engine that has not published: it has no data channel to receive them on, unless it joined
+  // only just and is about to (a text sent before would never reach it).
+  std::int64_t now = sdk::SteadyMicroseconds();
   for (const auto& [uid, remote] : roster_->users())
-    if (remote.engine() && remote.published()) users[uid] = remote.readyForUs();
+    if (remote.engine() && (remote.published() || now - remote.seenUs() < kPublishGraceUs))
+      users[uid] = remote.readyForUs();
   return users;
 }
 

@@ -2,10 +2,17 @@
 
 #include <algorithm>
 
+#include "common/steady_clock.h"
+
 namespace quelvo::live {
 
 RemoteUser::RemoteUser(ControlLoop& loop, sdk::EngineLog& log, const Participant& participant)
-    : loop_(loop), log_(log), uid_(participant.uid), id_(participant.id), engine_(participant.engine) {}
+    : loop_(loop),
+      log_(log),
+      uid_(participant.uid),
+      id_(participant.id),
+      engine_(participant.engine),
+      seenUs_(sdk::SteadyMicroseconds()) {}
 
 RemoteUser::~RemoteUser() {
   if (pauseTimer_) loop_.cancel(pauseTimer_);

@@ -47,6 +47,8 @@ class RemoteUser {
   bool engine() const { return engine_; }
   // The room has listed it with media: it holds one of the room's places for publishers.
   bool published() const { return published_; }
+  // When this side first heard of the user.
+  std::int64_t seenUs() const { return seenUs_; }
   void setPublished() { published_ = true; }
 
   // Its subscription: 0 when there is none, -1 while its handle is being made.
@@ -106,6 +108,7 @@ class RemoteUser {
   std::string id_;  // the server's participant id
   bool engine_;
   bool published_ = false;
+  std::int64_t seenUs_;
   VideoRoom::Handle handle_ = 0;
   std::uint64_t subscription_ = 0;  // which subscription made the handle: replies to an earlier one are stale
   std::unique_ptr<Subscriber> subscriber_;
