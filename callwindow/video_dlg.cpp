@@ -68,6 +68,7 @@ void CVideoDlg::CenterWindow() {
 }
 
 bool CVideoDlg::PreTranslateMessage(const Msg& msg) {
+  if (OnShortcut(msg)) return true;
   if (msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN) return false;
   if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) {
     if (fullScreen_) OnCommand(cmd::FullScreen);

@@ -41,6 +41,8 @@ class CVideoDlg : public platform::Dialog {
 
   bool OnInitDialog() override;
   bool PreTranslateMessage(const platform::Msg& msg) override;
+  // The call's keys (shortcuts.cpp): true when the key was one.
+  bool OnShortcut(const platform::Msg& msg);
   // Closing the window (the window manager's close request) ends the call like the hang-up button.
   void OnClose() override;
   bool OnCommand(platform::UINT id) override;
@@ -78,6 +80,7 @@ class CVideoDlg : public platform::Dialog {
   void resizeEvent(QResizeEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   // video_dlg.cpp
@@ -129,6 +132,7 @@ class CVideoDlg : public platform::Dialog {
   QString appId_;
   layout::UserList users_;
   RemoteMarks marks_;
+  bool talkingWhileHeld_ = false;  // Space unmuted the microphone, and mutes it again when released
   CDeviceDlg device_;
   CChatDlg chat_;
   CQVScreenCaptureDlg picker_;

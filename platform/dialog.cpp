@@ -68,7 +68,8 @@ void Dialog::SetBackgroundColor(COLORREF colour) {
 }
 
 bool Dialog::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() != QEvent::KeyPress || !GetSafeHwnd()) return false;
+  bool pressed = event->type() == QEvent::KeyPress;
+  if ((!pressed && event->type() != QEvent::KeyRelease) || !GetSafeHwnd()) return false;
   auto* widget = qobject_cast<QWidget*>(watched);
   if (!widget || widget->window() != this) return false;
   auto* key = static_cast<QKeyEvent*>(event);
@@ -80,7 +81,11 @@ bool Dialog::eventFilter(QObject* watched, QEvent* event) {
   lastKey_ = key;
   lastKeyWidget_ = widget;
   if (travelling) return false;
-  return PreTranslateMessage(Msg{GetSafeHwnd(), WM_KEYDOWN, static_cast<WPARAM>(VirtualKeyOf(key->key())), 0});
+  LPARAM flags =
+      (key->isAutoRepeat() ? KEY_REPEATED : 0) |
+      (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier) ? KEY_WITH_MODIFIER : 0);
+  return PreTranslateMessage(
+      Msg{GetSafeHwnd(), pressed ? WM_KEYDOWN : WM_KEYUP, static_cast<WPARAM>(VirtualKeyOf(key->key())), flags});
 }
 
 void Dialog::closeEvent(QCloseEvent* event) {

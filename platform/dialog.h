@@ -26,9 +26,9 @@ class Dialog : public Window {
   virtual void OnCancel() { EndDialog(IDCANCEL); }
   // A close request (the window manager's close button, Alt+F4): the dialog manager cancels.
   virtual void OnClose() { OnCancel(); }
-  // Sees every key-down meant for this dialog or its children before it is dispatched; true means it
-  // was handled here and goes no further. The default is the dialog manager: Enter confirms, Escape
-  // cancels.
+  // Sees every key-down and key-up meant for this dialog or its children before it is dispatched
+  // (lParam: KEY_REPEATED, KEY_WITH_MODIFIER); true means it was handled here and goes no further.
+  // The default is the dialog manager: Enter confirms, Escape cancels.
   virtual bool PreTranslateMessage(const Msg& msg);
 
   void SetBackgroundColor(COLORREF colour);

@@ -22,6 +22,7 @@ constexpr int GetBValue(COLORREF c) { return static_cast<int>((c >> 16) & 0xFF);
 
 constexpr UINT WM_SIZE = 0x0005;
 constexpr UINT WM_KEYDOWN = 0x0100;
+constexpr UINT WM_KEYUP = 0x0101;
 constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_HSCROLL = 0x0114;
 constexpr UINT WM_USER = 0x0400;
@@ -35,6 +36,11 @@ constexpr int IDCANCEL = 2;
 
 constexpr int VK_RETURN = 0x0D;
 constexpr int VK_ESCAPE = 0x1B;
+constexpr int VK_SPACE = 0x20;
+// A key message's lParam: set when the key was already down (a press or release the key's repeat
+// made), and when Ctrl, Alt or the logo key was held with it.
+constexpr LPARAM KEY_REPEATED = LPARAM{1} << 30;
+constexpr LPARAM KEY_WITH_MODIFIER = LPARAM{1} << 29;
 
 // Hit-test answers: which part of a window a point is in.
 enum HitTest {
