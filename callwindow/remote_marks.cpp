@@ -12,12 +12,19 @@ void RemoteMarks::VideoReport(std::uint32_t uid, int frameRate) {
   state.reportsWithoutFrames = frameRate > 0 ? 0 : state.reportsWithoutFrames + 1;
 }
 
+void RemoteMarks::Levels(const quelvo::rtc::AudioVolumeInfo* speakers, unsigned count, std::int64_t nowMs) {
+  levelsMs_ = nowMs;
+  for (unsigned i = 0; i < count; ++i)
+    if (speakers[i].uid != 0 && speakers[i].volume >= kSpeakingLevel) states_[speakers[i].uid].loudMs = nowMs;
+}
+
 SurfaceMarks RemoteMarks::For(std::uint32_t uid, const QString& stalled) const {
   SurfaceMarks marks;
   auto found = states_.find(uid);
   if (uid == 0 || found == states_.end()) return marks;
   const State& state = found->second;
   marks.microphoneMuted = state.microphoneMuted;
+  marks.speaking = !state.microphoneMuted && state.loudMs >= 0 && levelsMs_ - state.loudMs < kSpeakingHoldMs;
   if (state.cameraOff)
     marks.insteadOfPicture = QString::number(uid);
   else if (state.reportsWithoutFrames >= kStalledReports)

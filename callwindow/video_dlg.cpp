@@ -57,6 +57,9 @@ bool CVideoDlg::OnInitDialog() {
   engineObject->JoinChannel(channel, uid);
   // Again on purpose: whatever took the events meanwhile, they come to the call window from the join on.
   engineObject->SetMsgHandlerWnd(GetSafeHwnd());
+  // Beyond the start-up above: the speakers' levels, for the outline of whoever is talking.
+  levelsClock_.start();
+  engineObject->SetSpeakerLevelsInterval(RemoteMarks::kLevelsIntervalMs);
   return true;
 }
 

@@ -7,6 +7,7 @@
 // commands.cpp (commands).
 #pragma once
 
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QString>
 #include <array>
@@ -132,6 +133,7 @@ class CVideoDlg : public platform::Dialog {
   QString appId_;
   layout::UserList users_;
   RemoteMarks marks_;
+  QElapsedTimer levelsClock_;      // the speakers' levels' times
   bool talkingWhileHeld_ = false;  // Space unmuted the microphone, and mutes it again when released
   CDeviceDlg device_;
   CChatDlg chat_;

@@ -46,6 +46,12 @@ bool CVideoDlg::OnEngineEvent(UINT message, WPARAM wParam) {
       AssignSurfaces();
       break;
     }
+    case QVMSG_AUDIO_VOLUME_INDICATION: {
+      const auto& levels = EventRecord<QVEVT_AUDIO_VOLUME_INDICATION>(wParam);
+      marks_.Levels(levels.speakers.get(), levels.speakerNumber, levelsClock_.elapsed());
+      ShowMarks();
+      break;
+    }
     case QVMSG_USER_OFFLINE: {
       std::uint32_t uid = EventRecord<QVEVT_USER_OFFLINE>(wParam).uid;
       marks_.Forget(uid);

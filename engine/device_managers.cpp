@@ -101,6 +101,7 @@ bool CQVMicManager::TestAudioInputDevice(platform::HWND window, bool enable) {
   if (!enable) {
     facade->SetMsgHandlerWnd(savedTarget_);
     if (manager_) manager_->stopRecordingDeviceTest();
+    facade->RestoreSpeakerLevelsInterval();
     testing_ = false;
     return true;
   }

@@ -192,6 +192,11 @@ bool CQVEngineObject::SetParametersFormatted(const char* format, ...) {
   return WithParameters([&](quelvo::rtc::IRtcEngineParameter& p) { return p.setParameters(text); });
 }
 
+bool CQVEngineObject::SetSpeakerLevelsInterval(int intervalMs) {
+  speakerLevelsMs_ = intervalMs;
+  return SetObjectFormatted("che.audio.volume_indication", "{\"interval\":%d,\"smooth\":%d}", intervalMs, 3);
+}
+
 bool CQVEngineObject::SetObjectFormatted(const char* key, const char* format, ...) {
   char text[kParameterBufferSize];
   va_list args;

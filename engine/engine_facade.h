@@ -39,6 +39,11 @@ class CQVEngineObject {
   bool EnableScreenCapture(platform::HWND window, bool enable);
   bool IsScreenCaptureEnabled() const { return screenCaptureEnabled_; }
 
+  // Who is speaking: the engine's volume indication every intervalMs for the call (0: none). The
+  // microphone test sets an interval of its own while it runs and then gives this one back.
+  bool SetSpeakerLevelsInterval(int intervalMs);
+  bool RestoreSpeakerLevelsInterval() { return SetSpeakerLevelsInterval(speakerLevelsMs_); }
+
   void LocalVideoPreview(platform::HWND view, bool enable);
   int CreateMessageStream();
   bool SendChatMessage(int streamId, const QString& text);
@@ -60,6 +65,7 @@ class CQVEngineObject {
   bool localVideoMuted_ = false;
   bool allRemoteAudioMuted_ = false;
   bool screenCaptureEnabled_ = false;
+  int speakerLevelsMs_ = 0;
 };
 
 // The engine log beside the executable: its folder with the file name, forward slashes only.

@@ -89,6 +89,7 @@ void LiveEngine::release() {
     microphoneTest_.stop();
     speakerTest_.stop();
     if (statsTimer_) loop_.cancel(statsTimer_);
+    if (indicationTimer_) loop_.cancel(indicationTimer_);
     if (watchdog_) loop_.cancel(watchdog_);
     catalogue_.reset();
   });
@@ -352,11 +353,13 @@ bool LiveEngine::remoteFrame(rtc::uid_t uid, media::IVideoFrameObserver::VideoFr
 void LiveEngine::recordedAudio(media::IAudioFrameObserver::AudioFrame& frame) {
   ControlLoop::MediaThreadScope mediaThread;
   if (auto* observer = audioObserver_.load()) observer->onRecordAudioFrame(frame);
+  speakerLevels_.add(0, frame);
 }
 
 void LiveEngine::playedAudio(rtc::uid_t uid, media::IAudioFrameObserver::AudioFrame& frame) {
   ControlLoop::MediaThreadScope mediaThread;
   if (auto* observer = audioObserver_.load()) observer->onPlaybackAudioFrameBeforeMixing(uid, frame);
+  speakerLevels_.add(uid, frame);
 }
 
 void LiveEngine::setLocalAudioMuted(bool muted) {
@@ -425,7 +428,26 @@ void LiveEngine::endScreenCapture(const std::string& why) {
   notify([&](auto& h) { h.onError(rtc::ERR_FAILED, why.c_str()); });
 }
 
-void LiveEngine::setVolumeIndication(int intervalMs) { log_.write("volume indication every %d ms", intervalMs); }
+void LiveEngine::setVolumeIndication(int intervalMs) {
+  log_.write("volume indication every %d ms", intervalMs);
+  control("setVolumeIndication", [&] {
+    if (indicationTimer_) loop_.cancel(indicationTimer_);
+    indicationTimer_ = 0;
+    if (intervalMs <= 0) return;
+    int loudest = 0;
+    speakerLevels_.take(loudest);  // what was heard before belongs to no indication
+    indicationTimer_ = loop_.every(static_cast<unsigned>(intervalMs), [this] {
+      int loudest = 0;
+      std::vector<rtc::AudioVolumeInfo> speakers = speakerLevels_.take(loudest);
+      // While the microphone test runs, its levels are the indication (the device dialog's meter).
+      if (!microphoneTest_.running())
+        notify([&](auto& h) {
+          h.onAudioVolumeIndication(speakers.data(), static_cast<unsigned>(speakers.size()), loudest);
+        });
+      return true;
+    });
+  });
+}
 
 std::vector<sdk::DeviceEntry> LiveEngine::devices(sdk::DeviceKind kind) {
   std::vector<sdk::DeviceEntry> list;

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "common/engine_base.h"
+#include "common/speaker_levels.h"
 #include "live/call/call.h"
 #include "live/devices/device_catalogue.h"
 #include "live/devices/device_tests.h"
@@ -118,8 +119,12 @@ class LiveEngine final : public sdk::EngineBase, private CallHost, private CallM
   bool swapProfile_ = false;
   std::atomic<bool> previewing_{false};
   unsigned statsTimer_ = 0;
-  unsigned sharedWindow_ = 0;  // 0: the camera
+  unsigned indicationTimer_ = 0;  // the volume indication's, while one is asked for
+  unsigned sharedWindow_ = 0;     // 0: the camera
   unsigned watchdog_ = 0;
+
+  // Fed on streaming threads.
+  sdk::SpeakerLevels speakerLevels_;
 
   // Read on streaming threads.
   std::atomic<bool> appIdValid_{false};

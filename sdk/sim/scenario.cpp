@@ -19,6 +19,7 @@ const std::map<std::string, Kind> kKinds = {
     {"message", Kind::Message},
     {"mute_audio", Kind::MuteAudio},
     {"mute_video", Kind::MuteVideo},
+    {"speaking", Kind::Speaking},
     {"leave", Kind::Leave},
     {"drop", Kind::Drop},
     {"rejoin", Kind::Rejoin},
@@ -82,6 +83,12 @@ std::string readEvent(JsonObject* object, ScenarioEvent& event) {
       break;
     case Kind::MuteAudio:
     case Kind::MuteVideo: event.muted = json_object_get_boolean_member_with_default(object, "muted", TRUE); break;
+    case Kind::Speaking: {
+      gint64 level = json_object_get_int_member_with_default(object, "level", 200);
+      if (level < 0 || level > 255) return "needs a \"level\" from 0 to 255";
+      event.level = static_cast<int>(level);
+      break;
+    }
     case Kind::Leave: {
       std::string reason = Text(object, "reason", "quit");
       if (reason != "quit" && reason != "dropped") return "has a \"reason\" other than quit or dropped";

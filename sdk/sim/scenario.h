@@ -9,7 +9,7 @@
 namespace quelvo::sim {
 
 struct ScenarioEvent {
-  enum class Kind { Join, Video, Message, MuteAudio, MuteVideo, Leave, Drop, Rejoin };
+  enum class Kind { Join, Video, Message, MuteAudio, MuteVideo, Speaking, Leave, Drop, Rejoin };
   double at = 0;  // seconds after the local user joined
   Kind kind = Kind::Join;
   rtc::uid_t uid = 0;
@@ -18,6 +18,7 @@ struct ScenarioEvent {
   int fps = 15;
   std::string data;  // message bytes, sent as they are
   bool muted = true;
+  int level = 200;  // how loud a speaking user is, 0 (silent) to 255
   int reason = rtc::USER_OFFLINE_QUIT;
 };
 

@@ -224,6 +224,7 @@ void SimEngine::playScenarioEvent(unsigned run, const ScenarioEvent& event) {
     if (channelState_ != ChannelState::Joined) return;
     if (event.kind == Kind::MuteAudio) it->second.audioMuted = event.muted;
     if (event.kind == Kind::MuteVideo) it->second.videoMuted = event.muted;
+    if (event.kind == Kind::Speaking) it->second.level = event.level;
     if (event.kind == Kind::Leave) users_.erase(it);
   }
   switch (event.kind) {
@@ -410,7 +411,38 @@ void SimEngine::stopScreenCapture() {
   sharing_ = false;
 }
 
-void SimEngine::setVolumeIndication(int intervalMs) { log_.write("volume indication every %d ms", intervalMs); }
+void SimEngine::setVolumeIndication(int intervalMs) {
+  log_.write("volume indication every %d ms", intervalMs);
+  unsigned run;
+  {
+    std::lock_guard lock(mutex_);
+    run = ++indicationRun_;
+  }
+  if (intervalMs > 0)
+    scheduler_.after(std::chrono::milliseconds(intervalMs),
+                     [this, run, intervalMs] { indicationTick(run, intervalMs); });
+}
+
+void SimEngine::indicationTick(unsigned run, int intervalMs) {
+  std::vector<rtc::AudioVolumeInfo> speakers;
+  int loudest = 0;
+  bool report;
+  {
+    std::lock_guard lock(mutex_);
+    if (run != indicationRun_) return;
+    // While the microphone test runs, its levels are the indication.
+    report = !microphoneTesting_ && channelState_ == ChannelState::Joined;
+    for (const auto& [uid, user] : users_)
+      if (report && user.present && !user.audioMuted && !remoteAudioMuted_ && user.level > 0) {
+        speakers.push_back({uid, static_cast<unsigned>(user.level)});
+        loudest = std::max(loudest, user.level);
+      }
+  }
+  if (report)
+    notify(
+        [&](auto& h) { h.onAudioVolumeIndication(speakers.data(), static_cast<unsigned>(speakers.size()), loudest); });
+  scheduler_.after(std::chrono::milliseconds(intervalMs), [this, run, intervalMs] { indicationTick(run, intervalMs); });
+}
 
 std::vector<sdk::DeviceEntry> SimEngine::devices(sdk::DeviceKind kind) {
   switch (kind) {

@@ -68,6 +68,7 @@ class SimEngine final : public sdk::EngineBase {
     bool videoOn = false;
     bool audioMuted = false;
     bool videoMuted = false;
+    int level = 0;  // how loud the user speaks, 0 to 255
     int width = 0, height = 0, fps = 15;
     unsigned videoRun = 0;  // a new number for every start of the video: old frame loops end
     bool decodedReported = false;
@@ -100,6 +101,7 @@ class SimEngine final : public sdk::EngineBase {
   void statisticsTick(unsigned run);
   void audioTick();
   void microphoneLevelTick(unsigned run, int intervalMs);
+  void indicationTick(unsigned run, int intervalMs);
 
   mutable std::mutex mutex_;
   rtc::IRtcEngineEventHandler* handler_ = nullptr;
@@ -125,6 +127,7 @@ class SimEngine final : public sdk::EngineBase {
   std::map<sdk::DeviceKind, int> volumes_{{sdk::DeviceKind::Microphone, 200}, {sdk::DeviceKind::Speaker, 200}};
   bool microphoneTesting_ = false;
   unsigned microphoneRun_ = 0;
+  unsigned indicationRun_ = 0;  // a new number for every change of the volume indication
   bool speakerTesting_ = false;
   bool audioTicking_ = false;
   // Touched only on the scheduler thread.

@@ -18,11 +18,12 @@ TEST(ScenarioTest, ReadsEveryKindOfEventInTimeOrder) {
       {"at": 1.5, "type": "message", "uid": 7, "hex": "c3 28"},
       {"at": 1.6, "type": "mute_audio", "uid": 7, "muted": false},
       {"at": 1.7, "type": "mute_video", "uid": 7},
+      {"at": 1.8, "type": "speaking", "uid": 7, "level": 90},
       {"at": 3.0, "type": "drop"},
       {"at": 4.0, "type": "rejoin"}]})",
                             events, error))
       << error;
-  ASSERT_EQ(events.size(), 9u);
+  ASSERT_EQ(events.size(), 10u);
   EXPECT_EQ(events[0].kind, ScenarioEvent::Kind::Join);
   EXPECT_EQ(events[1].kind, ScenarioEvent::Kind::Video);
   EXPECT_EQ(events[1].width, 320);
@@ -31,8 +32,10 @@ TEST(ScenarioTest, ReadsEveryKindOfEventInTimeOrder) {
   EXPECT_EQ(events[3].data, "\xC3\x28") << "raw bytes, for texts that are not valid UTF-8";
   EXPECT_FALSE(events[4].muted);
   EXPECT_TRUE(events[5].muted) << "muted defaults to true";
-  EXPECT_EQ(events[6].reason, quelvo::rtc::USER_OFFLINE_DROPPED);
-  EXPECT_EQ(events[8].kind, ScenarioEvent::Kind::Rejoin);
+  EXPECT_EQ(events[6].kind, ScenarioEvent::Kind::Speaking);
+  EXPECT_EQ(events[6].level, 90);
+  EXPECT_EQ(events[7].reason, quelvo::rtc::USER_OFFLINE_DROPPED);
+  EXPECT_EQ(events[9].kind, ScenarioEvent::Kind::Rejoin);
 }
 
 struct BadScenario {
@@ -61,6 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BadScenario{R"({"events":[{"type":"message","uid":1,"hex":"zz"}]})", "\"text\" or a \"hex\""},
                     BadScenario{R"({"events":[{"type":"leave","uid":1,"reason":"bored"}]})", "\"reason\""},
                     BadScenario{R"({"events":[{"type":"join","uid":1,"at":-1}]})", "negative"},
+                    BadScenario{R"({"events":[{"type":"speaking","uid":1,"level":256}]})", "\"level\" from 0 to 255"},
                     // Members of another type than text are refused, not read as nothing.
                     BadScenario{R"({"events":[{"type":1004,"uid":1}]})", "unknown \"type\""},
                     BadScenario{R"({"events":[{"type":"message","uid":1,"text":5}]})", "empty message"},

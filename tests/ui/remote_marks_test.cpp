@@ -96,6 +96,32 @@ TEST_F(CallWindowTest, VideoThatStallsSaysReconnectingUntilFramesComeAgain) {
   });
 }
 
+TEST_F(CallWindowTest, WhoeverSpeaksGetsAnOutlineInTheTitleBandsColour) {
+  RunCall([&] {
+    Fire([](auto& h) {
+      Decoded(h, 7);
+      Decoded(h, 9);
+    });
+    CQVVideoWnd& seven = dlg.RemoteSurface(0);
+    QImage quiet = seven.grab().toImage();
+    quelvo::rtc::AudioVolumeInfo loud[] = {{7, 150}};
+    Fire([&](auto& h) { h.onAudioVolumeIndication(loud, 1, 150); });
+    EXPECT_TRUE(seven.Marks().speaking);
+    EXPECT_FALSE(dlg.RemoteSurface(1).Marks().speaking);
+    QImage shown = seven.grab().toImage();
+    EXPECT_EQ(shown.pixelColor(1, shown.height() / 2), platform::ToQColor(CQVVideoWnd::kSpeakingOutline));
+    EXPECT_EQ(dlg.LayoutMode(), layout::kGrid) << "the layout does not jump to the speaker";
+    // Quiet again: the outline goes once the hold has passed.
+    EXPECT_TRUE(testing_support::pumpUntil(
+        [&] {
+          Fire([](auto& h) { h.onAudioVolumeIndication(nullptr, 0, 0); });
+          return !seven.Marks().speaking;
+        },
+        10000));
+    EXPECT_EQ(seven.grab().toImage(), quiet);
+  });
+}
+
 TEST_F(CallWindowTest, ALostConnectionIsToldUntilTheCallIsBack) {
   RunCall([&] {
     Fire([](auto& h) { h.onConnectionLost(); });

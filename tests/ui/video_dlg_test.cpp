@@ -37,6 +37,9 @@ TEST_F(VideoDlgTest, InitialisesTheEngineInOrderAndJoins) {
       "parameters.release()",           "enableLastmileTest()", "setVideoProfile(40,false)",           "enableVideo()",
       "setupLocalVideo(" + local + ")", "startPreview()",       "joinChannel(null,\"room-7\",null,26)"};
   EXPECT_EQ(Calls(calls.begin() + 6, calls.begin() + 13), expectedRest);
+  ASSERT_GE(calls.size(), 15u);
+  EXPECT_EQ(calls[14], "parameters.setObject(\"che.audio.volume_indication\",\"{\"interval\":200,\"smooth\":3}\")")
+      << "then the speakers' levels are asked for";
 }
 
 TEST_F(VideoDlgTest, IsABorderlessToolWindowCentredWithTheTitleBand) {

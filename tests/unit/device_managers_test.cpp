@@ -94,9 +94,13 @@ TEST_F(DeviceManagersTest, TheMicrophoneTestTakesTheEventsOnlyWhileTheEngineRuns
                                    "parameters.setObject(\"che.audio.volume_indication\",\"{\"interval\":1000,"
                                    "\"smooth\":10}\")",
                                    "parameters.release()", "audio.startRecordingDeviceTest(1000)"}));
+  facade->SetSpeakerLevelsInterval(250);  // the call's, meanwhile
   mics.Close();
   EXPECT_FALSE(mics.IsTesting()) << "closing stops the test";
   EXPECT_EQ(facade->GetMsgHandlerWnd(), 0x100u) << "and gives the events back";
+  EXPECT_EQ(engine.callsStartingWith("parameters.setObject").back(),
+            "parameters.setObject(\"che.audio.volume_indication\",\"{\"interval\":250,\"smooth\":3}\")")
+      << "and the call's volume indication";
   engine.clearCalls();
   EXPECT_TRUE(mics.TestAudioInputDevice(0, false));
   EXPECT_TRUE(engine.calls().empty()) << "stopping a test that does not run calls nothing";
