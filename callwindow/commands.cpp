@@ -187,17 +187,21 @@ void CVideoDlg::ToggleChatPanel() {
     buttons_[layout::kChat].SetStateOverride(0);
     return;
   }
+  // Placed before it shows, so that it never appears anywhere else first.
+  MoveChatPanel();
   chat_.ShowWindow(true);
-  PlaceChatPanel();
   buttons_[layout::kChat].SetStateOverride(CQVButton::kPressed);
   chat_.activateWindow();
   chat_.InputBox().setFocus();
 }
 
 void CVideoDlg::PlaceChatPanel() {
+  if (chat_.IsWindowVisible()) MoveChatPanel();
+}
+
+void CVideoDlg::MoveChatPanel() {
   // Over the bottom 150 pixels of the video area, full width, wherever the video area is (full screen
   // included); the panel is a window of its own, placed in screen coordinates.
-  if (!chat_.IsWindowVisible()) return;
   QPoint origin = mapToGlobal(QPoint(videoArea_.left, videoArea_.bottom - layout::kChatPanelHeight));
   chat_.MoveWindow(
       Rect{origin.x(), origin.y(), origin.x() + videoArea_.Width(), origin.y() + layout::kChatPanelHeight});

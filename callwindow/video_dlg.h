@@ -110,7 +110,9 @@ class CVideoDlg : public platform::Dialog {
   void ShareWindow(platform::HWND window);
   void TellShareRefused(platform::HWND window);
   void ToggleChatPanel();
+  // Follows the window while the panel shows.
   void PlaceChatPanel();
+  void MoveChatPanel();
   void OpenWindowPicker();
   void ShowDeviceDialog();
   void MaximiseOrRestore();
