@@ -16,10 +16,10 @@ class RemoteMarks {
   // report alone may fall between frames of a slow stream.
   static constexpr int kStalledReports = 2;
   // The engine's volume indication every kLevelsIntervalMs: a user is speaking while a level of
-  // kSpeakingLevel (of 255) or more came within the last kSpeakingHoldMs, so that the outline does
+  // kSpeakingLevel (of 255, a peak of -22 dBFS) or more came within the last kSpeakingHoldMs, so that the outline does
   // not flicker between words.
   static constexpr int kLevelsIntervalMs = 200;
-  static constexpr unsigned kSpeakingLevel = 40;
+  static constexpr unsigned kSpeakingLevel = 20;
   static constexpr std::int64_t kSpeakingHoldMs = 600;
 
   void MicrophoneMuted(std::uint32_t uid, bool muted) { states_[uid].microphoneMuted = muted; }

@@ -75,8 +75,12 @@ class EventLog : public quelvo::rtc::IRtcEngineEventHandler {
   void onLocalVideoStats(const quelvo::rtc::LocalVideoStats& s) override {
     note("localStats " + std::to_string(s.sentFrameRate) + "fps");
   }
-  void onAudioVolumeIndication(const quelvo::rtc::AudioVolumeInfo*, unsigned int count, int total) override {
-    note("volume " + std::to_string(count) + " " + std::to_string(total));
+  // "volume COUNT TOTAL", then each speaker as " UID:VOLUME".
+  void onAudioVolumeIndication(const quelvo::rtc::AudioVolumeInfo* speakers, unsigned int count, int total) override {
+    std::string line = "volume " + std::to_string(count) + " " + std::to_string(total);
+    for (unsigned i = 0; i < count; ++i)
+      line += " " + std::to_string(speakers[i].uid) + ":" + std::to_string(speakers[i].volume);
+    note(line);
   }
   void onLeaveChannel(const quelvo::rtc::RtcStats&) override { note("leave"); }
   void onAudioDeviceStateChanged(const char* id, int type, int state) override {

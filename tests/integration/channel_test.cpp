@@ -221,6 +221,42 @@ TEST_F(ChannelTest, MutesAreSeenByTheOtherSideAndStopWhatIsSent) {
   EXPECT_TRUE(WaitFor([&] { return view->count() > stopped + 5; }, 10000)) << "video comes back";
 }
 
+// The speakers' levels: each remote user's played sound and our microphone's, every interval asked
+// for; a muted microphone's user is heard no more.
+TEST_F(ChannelTest, TheVolumeIndicationTellsHowLoudEachSpeakerIs) {
+  Participant a, b;
+  a.join("levels", 33);
+  b.join("levels", 34);
+  Meet(a, 33, b, 34);
+  ASSERT_EQ(a.parameters()->setObject("che.audio.volume_indication", R"({"interval":200,"smooth":3})"), 0);
+  // The loudest level of user 34 in the indications from the index-th on; -1 while none named it.
+  auto loudestOf34 = [&](int from) {
+    int loudest = -1;
+    std::vector<std::string> lines = a.events.lines();
+    for (std::size_t i = static_cast<std::size_t>(from); i < lines.size(); ++i) {
+      std::size_t at = lines[i].rfind("volume ", 0) == 0 ? lines[i].find(" 34:") : std::string::npos;
+      if (at != std::string::npos) loudest = std::max(loudest, std::atoi(lines[i].c_str() + at + 4));
+    }
+    return loudest;
+  };
+  EXPECT_TRUE(WaitFor([&] { return loudestOf34(0) > 15; }, 10000))
+      << "the other side's tone is never indicated as loud: " << loudestOf34(0);
+  EXPECT_TRUE(a.events.waitFor("volume ", 5, 5000)) << "an indication every interval";
+
+  EXPECT_EQ(b.parameters()->setParameters(R"({"rtc.audio.mute_me":true})"), 0);
+  ASSERT_TRUE(a.events.waitFor("muteAudio 34 1", 1, 5000));
+  // What was already on its way still plays: then ten event lines in a row name no loud 34.
+  std::size_t from = a.events.lines().size();
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        std::size_t now = a.events.lines().size();
+        if (loudestOf34(static_cast<int>(from)) >= 8) from = now;  // still heard: counted again from here
+        return now >= from + 10;
+      },
+      20000))
+      << "a muted user still sounds loud";
+}
+
 TEST_F(ChannelTest, ObserversSeeTheCallsMediaAndItMovesToOtherDevicesWithoutANewNegotiation) {
   Participant a, b;
   Observers observers;
