@@ -12,6 +12,7 @@
 #include <QString>
 #include <array>
 
+#include "callwindow/muted_speech.h"
 #include "callwindow/remote_marks.h"
 #include "callwindow/video_layout.h"
 #include "controls/button.h"
@@ -135,6 +136,7 @@ class CVideoDlg : public platform::Dialog {
   QString appId_;
   layout::UserList users_;
   RemoteMarks marks_;
+  MutedSpeech mutedSpeech_;
   QElapsedTimer levelsClock_;      // the speakers' levels' times
   bool talkingWhileHeld_ = false;  // Space unmuted the microphone, and mutes it again when released
   CDeviceDlg device_;

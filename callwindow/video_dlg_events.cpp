@@ -1,8 +1,10 @@
 // Engine events in the call window: the user list follows the users whose video has started or who
-// have left, the overlays follow the statistics, the surfaces' marks follow the users' mutes and
-// stalls, and received texts and the fate of sent ones go to the chat panel; a call refused for its
-// room, and a lost connection until it is back, are told in a notice.
+// have left, the overlays follow the statistics, the surfaces' marks follow the users' mutes, stalls
+// and levels, and received texts and the fate of sent ones go to the chat panel; a call refused for
+// its room, a lost connection until it is back, and speech into a muted microphone are told in a
+// notice.
 #include "callwindow/video_dlg.h"
+#include "engine/engine_facade.h"
 #include "engine/engine_messages.h"
 #include "lang/lang.h"
 
@@ -50,6 +52,13 @@ bool CVideoDlg::OnEngineEvent(UINT message, WPARAM wParam) {
       const auto& levels = EventRecord<QVEVT_AUDIO_VOLUME_INDICATION>(wParam);
       marks_.Levels(levels.speakers.get(), levels.speakerNumber, levelsClock_.elapsed());
       ShowMarks();
+      unsigned local = 0;
+      for (unsigned i = 0; i < levels.speakerNumber; ++i)
+        if (levels.speakers[i].uid == 0) local = levels.speakers[i].volume;
+      // A notice that stays (a lost connection, a refused call) is not covered by this one.
+      if (mutedSpeech_.Level(local, CQVEngineObject::GetEngineObject()->IsLocalAudioMuted(), levelsClock_.elapsed()) &&
+          !notice_.Lasting())
+        notice_.ShowNotice(QString::fromUtf16(GetLangString("IDS_VIDEO_MUTEDSPEECH")), videoArea_);
       break;
     }
     case QVMSG_USER_OFFLINE: {

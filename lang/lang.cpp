@@ -50,6 +50,7 @@ const std::map<std::string, const char16_t*> kEnglish = {
     {"IDS_VIDEO_SHAREREFUSED", u"This window cannot be shared"},
     {"IDS_VIDEO_ROOMREFUSED", u"Not joined: the call's room on the server was made by someone else"},
     {"IDS_VIDEO_RECONNECTING", u"Reconnecting..."},
+    {"IDS_VIDEO_MUTEDSPEECH", u"Your microphone is muted"},
 };
 
 const char16_t* Fallback(const char* key, const char* why) {

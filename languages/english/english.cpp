@@ -16,4 +16,5 @@ extern const char16_t* const IDS_VIDEO_SHAREREFUSED = u"This window cannot be sh
 extern const char16_t* const IDS_VIDEO_ROOMREFUSED =
     u"Not joined: the call's room on the server was made by someone else";
 extern const char16_t* const IDS_VIDEO_RECONNECTING = u"Reconnecting...";
+extern const char16_t* const IDS_VIDEO_MUTEDSPEECH = u"Your microphone is muted";
 }

@@ -16,4 +16,5 @@ extern const char16_t* const IDS_VIDEO_SHAREREFUSED = u"Dieses Fenster kann nich
 extern const char16_t* const IDS_VIDEO_ROOMREFUSED =
     u"Nicht beigetreten: Den Raum des Anrufs auf dem Server hat jemand anderes angelegt";
 extern const char16_t* const IDS_VIDEO_RECONNECTING = u"Verbindung wird wiederhergestellt...";
+extern const char16_t* const IDS_VIDEO_MUTEDSPEECH = u"Ihr Mikrofon ist stummgeschaltet";
 }

@@ -122,6 +122,25 @@ TEST_F(CallWindowTest, WhoeverSpeaksGetsAnOutlineInTheTitleBandsColour) {
   });
 }
 
+TEST_F(CallWindowTest, SpeakingIntoAMutedMicrophoneIsToldInANotice) {
+  RunCall([&] {
+    quelvo::rtc::AudioVolumeInfo local[] = {{0, 150}};
+    auto speak = [&] { Fire([&](auto& h) { h.onAudioVolumeIndication(local, 1, 150); }); };
+    for (int i = 0; i < 8; ++i) speak();
+    EXPECT_FALSE(dlg.Notice().isVisible()) << "not muted";
+    Command(cmd::Microphone);
+    EXPECT_TRUE(testing_support::pumpUntil(
+        [&] {
+          speak();
+          return dlg.Notice().isVisible();
+        },
+        10000))
+        << "a second of speech while muted";
+    EXPECT_EQ(dlg.Notice().Text(), u"Your microphone is muted"_qs);
+    EXPECT_FALSE(dlg.Notice().Lasting()) << "a short notice";
+  });
+}
+
 TEST_F(CallWindowTest, ALostConnectionIsToldUntilTheCallIsBack) {
   RunCall([&] {
     Fire([](auto& h) { h.onConnectionLost(); });
