@@ -78,8 +78,12 @@ class EventLog : public quelvo::rtc::IRtcEngineEventHandler {
   // "volume COUNT TOTAL", then each speaker as " UID:VOLUME".
   void onAudioVolumeIndication(const quelvo::rtc::AudioVolumeInfo* speakers, unsigned int count, int total) override {
     std::string line = "volume " + std::to_string(count) + " " + std::to_string(total);
-    for (unsigned i = 0; i < count; ++i)
-      line += " " + std::to_string(speakers[i].uid) + ":" + std::to_string(speakers[i].volume);
+    for (unsigned i = 0; i < count; ++i) {
+      line += ' ';
+      line += std::to_string(speakers[i].uid);
+      line += ':';
+      line += std::to_string(speakers[i].volume);
+    }
     note(line);
   }
   void onLeaveChannel(const quelvo::rtc::RtcStats&) override { note("leave"); }

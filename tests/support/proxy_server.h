@@ -30,8 +30,11 @@ class ProxyServer {
   ProxyServer(int port, std::vector<int> serverPorts, const TestCertificate& certificate, Peering peering = {},
               bool quiet = false)
       : port_(port), quiet_(quiet), certificate_(certificate.bundle()), peering_(std::move(peering)) {
-    for (int serverPort : serverPorts)
-      servers_ += (servers_.empty() ? "" : ",") + ("127.0.0.1:" + std::to_string(serverPort));
+    for (int serverPort : serverPorts) {
+      if (!servers_.empty()) servers_ += ',';
+      servers_ += "127.0.0.1:";
+      servers_ += std::to_string(serverPort);
+    }
     socket_ = "/tmp/quelvo-proxy-" + std::to_string(getpid()) + "-" + std::to_string(port) + ".sock";
   }
 

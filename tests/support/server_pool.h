@@ -26,8 +26,12 @@ class ServerPool {
           std::make_unique<JanusServer>(8201 + i, quiet, std::to_string(first) + "-" + std::to_string(first + 999)));
       ports.push_back(8201 + i);
     }
-    for (int j = 0; j < proxies; ++j)
-      peers += (peers.empty() ? "" : ",") + PeerName(j) + "=127.0.0.1:" + std::to_string(10001 + j);
+    for (int j = 0; j < proxies; ++j) {
+      if (!peers.empty()) peers += ',';
+      peers += PeerName(j);
+      peers += "=127.0.0.1:";
+      peers += std::to_string(10001 + j);
+    }
     for (int j = 0; j < proxies; ++j) {
       ProxyServer::Peering peering;
       if (proxies > 1) peering = {PeerName(j), peers};
