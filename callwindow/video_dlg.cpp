@@ -93,6 +93,10 @@ LRESULT CVideoDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     OnSurfaceClick(message, wParam);
     return 0;
   }
+  if (message == QVMSG_VIDEO_WHEEL) {
+    OnSurfaceWheel(reinterpret_cast<CQVVideoWnd*>(wParam), static_cast<int>(lParam));
+    return 0;
+  }
   if (message == QVMSG_WINDOW_PICKED) {
     ShareWindow(static_cast<HWND>(wParam));
     return 0;

@@ -59,6 +59,8 @@ class CVideoDlg : public platform::Dialog {
   // The remote users' marks on the surfaces that show them.
   void ShowMarks();
   void ShowToolbar();
+  // The wheel over a remote surface: its user's playback volume, 10 % a notch from 0 to 200 %.
+  void OnSurfaceWheel(CQVVideoWnd* surface, int notches);
   void LayoutToolbar(int cx, int cy);
 
   // What a look from outside (tests, tools) may read.

@@ -123,6 +123,16 @@ void CVideoDlg::AssignSurfaces() {
     ApplyPlan(layout::ModeForUsers(users_.Count()), false);
 }
 
+void CVideoDlg::OnSurfaceWheel(CQVVideoWnd* surface, int notches) {
+  layout::Surface index = SurfaceIndex(surface);
+  unsigned int uid = surface->GetUserId();
+  if (index == layout::kSurfaceCount || index == layout::kLocal || uid == 0) return;
+  CQVEngineObject* engineObject = CQVEngineObject::GetEngineObject();
+  int percent = std::clamp(engineObject->UserVolume(uid) + 10 * notches, 0, 200);
+  if (percent != engineObject->UserVolume(uid) && !engineObject->SetUserVolume(uid, percent)) return;
+  surface->ShowVolume(QString::fromUtf16(GetLangString("IDS_VIDEO_USERVOLUME")).arg(engineObject->UserVolume(uid)));
+}
+
 void CVideoDlg::ShowMarks() {
   QString stalled = QString::fromUtf16(GetLangString("IDS_VIDEO_RECONNECTING"));
   for (int i = 0; i < 4; ++i) RemoteSurface(i).SetMarks(marks_.For(RemoteSurface(i).GetUserId(), stalled));

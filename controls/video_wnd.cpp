@@ -2,11 +2,14 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 using namespace platform;
 
 void CQVVideoWnd::OnCreate() {
   CQVRenderWindow::OnCreate();
+  volumeTimer_.setSingleShot(true);
+  QObject::connect(&volumeTimer_, &QTimer::timeout, this, [this] { Invalidate(); });
   info_.Create(this, Rect{0, 0, CQVInfoWnd::kWidth, CQVInfoWnd::kHeight}, static_cast<UINT>(-1), true);
   PlaceOverlay();
 }
@@ -42,6 +45,12 @@ void CQVVideoWnd::ShowStatsOverlay(bool show) {
 void CQVVideoWnd::SetMarks(const SurfaceMarks& marks) {
   if (marks == marks_) return;
   marks_ = marks;
+  Invalidate();
+}
+
+void CQVVideoWnd::ShowVolume(const QString& text) {
+  volumeText_ = text;
+  volumeTimer_.start(2000);
   Invalidate();
 }
 
@@ -108,6 +117,17 @@ void CQVVideoWnd::PaintMarks(QPainter& painter) {
     painter.setPen(QPen(QColor(255, 60, 50), 2, Qt::SolidLine, Qt::RoundCap));
     painter.drawLine(QPointF(c.x() - 6, c.y() - 6), QPointF(c.x() + 6, c.y() + 6));
   }
+  if (volumeTimer_.isActive()) {
+    QFont font = painter.font();
+    font.setPixelSize(13);
+    painter.setFont(font);
+    QRect band(client.left() + (client.width() - 120) / 2, client.top() + 8, 120, 22);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 160));
+    painter.drawRoundedRect(band, 4, 4);
+    painter.setPen(Qt::white);
+    painter.drawText(band, Qt::AlignCenter | Qt::TextSingleLine, volumeText_);
+  }
   if (marks_.speaking) {
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(QPen(ToQColor(kSpeakingOutline), 2));
@@ -129,6 +149,18 @@ void CQVVideoWnd::mousePressEvent(QMouseEvent* event) {
   else if (event->button() == Qt::RightButton)
     NotifyParent(QVMSG_VIDEO_TOGGLE_LARGE);
   CQVRenderWindow::mousePressEvent(event);
+}
+
+void CQVVideoWnd::wheelEvent(QWheelEvent* event) {
+  // A notch is 15 degrees (120 eighths); touchpads turn by less, and their turns add up.
+  wheelEighths_ += event->angleDelta().y();
+  int notches = wheelEighths_ / 120;
+  wheelEighths_ %= 120;
+  // To the top-level window, wherever the layout nested this surface.
+  if (notches && uid_)
+    if (auto* top = dynamic_cast<Window*>(window()); top && top != this)
+      SendMessage(top->GetSafeHwnd(), QVMSG_VIDEO_WHEEL, reinterpret_cast<WPARAM>(this), static_cast<LPARAM>(notches));
+  event->accept();
 }
 
 void CQVVideoWnd::mouseDoubleClickEvent(QMouseEvent* event) {

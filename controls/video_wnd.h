@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QTimer>
 
 #include "controls/info_wnd.h"
 #include "controls/render_window.h"
@@ -37,6 +38,9 @@ class CQVVideoWnd : public CQVRenderWindow {
   void SetFrameRate(int fps) { info_.SetFrameRate(fps); }
   void SetBitrate(int kbps) { info_.SetBitrate(kbps); }
   void SetMarks(const SurfaceMarks& marks);
+  // Shows text (the user's playback volume) at the top of the surface for two seconds.
+  void ShowVolume(const QString& text);
+  QString VolumeShown() const { return volumeTimer_.isActive() ? volumeText_ : QString(); }
   const SurfaceMarks& Marks() const { return marks_; }
   void SetLargeMode(bool on);
   bool IsLargeMode() const { return largeMode_; }
@@ -48,6 +52,7 @@ class CQVVideoWnd : public CQVRenderWindow {
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
   void PaintBackground(QPainter& painter);
@@ -62,4 +67,7 @@ class CQVVideoWnd : public CQVRenderWindow {
   bool largeMode_ = false;
   bool placeholderMode_ = false;
   SurfaceMarks marks_;
+  QString volumeText_;
+  QTimer volumeTimer_;
+  int wheelEighths_ = 0;  // of a degree, turned and not yet a whole notch
 };

@@ -192,6 +192,17 @@ bool CQVEngineObject::SetParametersFormatted(const char* format, ...) {
   return WithParameters([&](quelvo::rtc::IRtcEngineParameter& p) { return p.setParameters(text); });
 }
 
+bool CQVEngineObject::SetUserVolume(unsigned int uid, int percent) {
+  if (!SetObjectFormatted("che.audio.user_volume", "{\"uid\":%u,\"volume\":%d}", uid, percent)) return false;
+  userVolumes_[uid] = percent;
+  return true;
+}
+
+int CQVEngineObject::UserVolume(unsigned int uid) const {
+  auto it = userVolumes_.find(uid);
+  return it == userVolumes_.end() ? 100 : it->second;
+}
+
 bool CQVEngineObject::SetSpeakerLevelsInterval(int intervalMs) {
   speakerLevelsMs_ = intervalMs;
   return SetObjectFormatted("che.audio.volume_indication", "{\"interval\":%d,\"smooth\":%d}", intervalMs, 3);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <map>
 
 #include "engine/event_relay.h"
 #include "platform/win_types.h"
@@ -44,6 +45,11 @@ class CQVEngineObject {
   bool SetSpeakerLevelsInterval(int intervalMs);
   bool RestoreSpeakerLevelsInterval() { return SetSpeakerLevelsInterval(speakerLevelsMs_); }
 
+  // A remote user's own playback volume, 0 to 200 per cent (100 until set); muting every remote user
+  // leaves it as it is.
+  bool SetUserVolume(unsigned int uid, int percent);
+  int UserVolume(unsigned int uid) const;
+
   void LocalVideoPreview(platform::HWND view, bool enable);
   int CreateMessageStream();
   bool SendChatMessage(int streamId, const QString& text);
@@ -66,6 +72,7 @@ class CQVEngineObject {
   bool allRemoteAudioMuted_ = false;
   bool screenCaptureEnabled_ = false;
   int speakerLevelsMs_ = 0;
+  std::map<unsigned int, int> userVolumes_;
 };
 
 // The engine log beside the executable: its folder with the file name, forward slashes only.

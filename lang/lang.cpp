@@ -51,6 +51,7 @@ const std::map<std::string, const char16_t*> kEnglish = {
     {"IDS_VIDEO_ROOMREFUSED", u"Not joined: the call's room on the server was made by someone else"},
     {"IDS_VIDEO_RECONNECTING", u"Reconnecting..."},
     {"IDS_VIDEO_MUTEDSPEECH", u"Your microphone is muted"},
+    {"IDS_VIDEO_USERVOLUME", u"Volume %1 %"},
 };
 
 const char16_t* Fallback(const char* key, const char* why) {

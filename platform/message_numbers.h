@@ -8,6 +8,9 @@
 // Sent by a video surface to its parent; wParam the surface (CQVVideoWnd*), lParam its user id.
 constexpr platform::UINT QVMSG_VIDEO_TOGGLE_LARGE = platform::WM_USER + 300;  // right press, left double click
 constexpr platform::UINT QVMSG_VIDEO_SELECT = platform::WM_USER + 301;        // left press
+// Sent by a video surface to its top-level window when the wheel turns over it; wParam the surface,
+// lParam the notches turned (positive away from the user).
+constexpr platform::UINT QVMSG_VIDEO_WHEEL = platform::WM_USER + 302;
 // Sent by the window picker to the call window; wParam the chosen window, lParam 0.
 constexpr platform::UINT QVMSG_WINDOW_PICKED = platform::WM_USER + 303;
 // Posted by a render window's frame sink to the window when a new frame is ready to paint.

@@ -17,4 +17,5 @@ extern const char16_t* const IDS_VIDEO_ROOMREFUSED =
     u"Not joined: the call's room on the server was made by someone else";
 extern const char16_t* const IDS_VIDEO_RECONNECTING = u"Reconnecting...";
 extern const char16_t* const IDS_VIDEO_MUTEDSPEECH = u"Your microphone is muted";
+extern const char16_t* const IDS_VIDEO_USERVOLUME = u"Volume %1 %";
 }

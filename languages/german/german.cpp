@@ -17,4 +17,5 @@ extern const char16_t* const IDS_VIDEO_ROOMREFUSED =
     u"Nicht beigetreten: Den Raum des Anrufs auf dem Server hat jemand anderes angelegt";
 extern const char16_t* const IDS_VIDEO_RECONNECTING = u"Verbindung wird wiederhergestellt...";
 extern const char16_t* const IDS_VIDEO_MUTEDSPEECH = u"Ihr Mikrofon ist stummgeschaltet";
+extern const char16_t* const IDS_VIDEO_USERVOLUME = u"Lautstärke %1 %";
 }

@@ -77,9 +77,20 @@ int EngineParameters::setString(const char* key, const char* value) {
 }
 
 int EngineParameters::setObject(const char* key, const char* jsonValue) {
-  if (!is(key, "che.audio.volume_indication")) return unknown("setObject", key);
+  bool userVolume = is(key, "che.audio.user_volume");
+  if (!userVolume && !is(key, "che.audio.volume_indication")) return unknown("setObject", key);
   JsonParserPtr parser(json_parser_new(), g_object_unref);
   JsonObject* object = parseObject(jsonValue, parser);
+  if (userVolume) {
+    gint64 uid = object ? json_object_get_int_member_with_default(object, "uid", 0) : 0;
+    gint64 volume = object ? json_object_get_int_member_with_default(object, "volume", -1) : -1;
+    if (uid <= 0 || uid > 0xFFFFFFFFLL || volume < 0 || volume > 200) {
+      engine_.log().write("setObject: \"%s\" needs a \"uid\" and a \"volume\" from 0 to 200", key);
+      return rtc::ERR_INVALID_PARAMETER_VALUE;
+    }
+    engine_.setUserVolume(static_cast<rtc::uid_t>(uid), static_cast<int>(volume));
+    return rtc::ERR_OK;
+  }
   if (!object || !json_object_has_member(object, "interval")) {
     engine_.log().write("setObject: \"%s\" needs an object with an \"interval\"", key);
     return rtc::ERR_INVALID_PARAMETER_VALUE;

@@ -21,6 +21,8 @@ class ParameterTarget {
   virtual void stopScreenCapture() = 0;
   virtual bool openLog(const std::string& path) = 0;
   virtual void setVolumeIndication(int intervalMs) = 0;
+  // A remote user's own playback volume, 0 to 200 per cent of what is received.
+  virtual void setUserVolume(rtc::uid_t uid, int percent) = 0;
   virtual EngineLog& log() = 0;
 
  protected:

@@ -428,6 +428,19 @@ void LiveEngine::endScreenCapture(const std::string& why) {
   notify([&](auto& h) { h.onError(rtc::ERR_FAILED, why.c_str()); });
 }
 
+void LiveEngine::setUserVolume(rtc::uid_t uid, int percent) {
+  log_.write("user %u plays at %d %%", uid, percent);
+  control("setUserVolume", [&] {
+    userVolumes_[uid] = percent;
+    call_->updatePlayback();
+  });
+}
+
+int LiveEngine::userVolume(rtc::uid_t uid) {
+  auto it = userVolumes_.find(uid);
+  return it == userVolumes_.end() ? 100 : it->second;
+}
+
 void LiveEngine::setVolumeIndication(int intervalMs) {
   log_.write("volume indication every %d ms", intervalMs);
   control("setVolumeIndication", [&] {

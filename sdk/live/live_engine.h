@@ -50,6 +50,7 @@ class LiveEngine final : public sdk::EngineBase, private CallHost, private CallM
   bool startScreenCapture(unsigned window) override;
   void stopScreenCapture() override;
   void setVolumeIndication(int intervalMs) override;
+  void setUserVolume(rtc::uid_t uid, int percent) override;
 
   // sdk::DeviceTarget
   std::vector<sdk::DeviceEntry> devices(sdk::DeviceKind kind) override;
@@ -77,6 +78,7 @@ class LiveEngine final : public sdk::EngineBase, private CallHost, private CallM
   GstElement* createSpeaker() override;
   GstElement* createSpeakerMonitor() override;
   int playbackVolume() override { return volume(sdk::DeviceKind::Speaker); }
+  int userVolume(rtc::uid_t uid) override;
   bool playbackMuted() override { return remoteAudioMuted_; }
   bool remoteViewSet(rtc::uid_t uid) override { return canvases_.remote(uid).view != 0; }
   // CallMedia, on streaming threads
@@ -115,6 +117,7 @@ class LiveEngine final : public sdk::EngineBase, private CallHost, private CallM
   MicrophoneTest microphoneTest_;
   SpeakerTest speakerTest_;
   std::map<sdk::DeviceKind, std::string> currentDevices_;
+  std::map<rtc::uid_t, int> userVolumes_;  // per cent; a user without one plays at 100
   int profile_ = rtc::VIDEO_PROFILE_480P;
   bool swapProfile_ = false;
   std::atomic<bool> previewing_{false};

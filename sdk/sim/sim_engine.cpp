@@ -423,6 +423,11 @@ void SimEngine::setVolumeIndication(int intervalMs) {
                      [this, run, intervalMs] { indicationTick(run, intervalMs); });
 }
 
+void SimEngine::setUserVolume(rtc::uid_t uid, int percent) {
+  // Nothing is played: the volume is only recorded, in the log.
+  log_.write("user %u plays at %d %%", uid, percent);
+}
+
 void SimEngine::indicationTick(unsigned run, int intervalMs) {
   std::vector<rtc::AudioVolumeInfo> speakers;
   int loudest = 0;

@@ -44,6 +44,7 @@ class SimEngine final : public sdk::EngineBase {
   bool startScreenCapture(unsigned window) override;
   void stopScreenCapture() override;
   void setVolumeIndication(int intervalMs) override;
+  void setUserVolume(rtc::uid_t uid, int percent) override;
 
   // Used by the device managers: two microphones, two speakers and one camera, all generated.
   std::vector<sdk::DeviceEntry> devices(sdk::DeviceKind kind) override;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <memory>
 #include <regex>
@@ -242,19 +243,34 @@ TEST_F(ChannelTest, TheVolumeIndicationTellsHowLoudEachSpeakerIs) {
   EXPECT_TRUE(WaitFor([&] { return loudestOf34(0) > 15; }, 10000))
       << "the other side's tone is never indicated as loud: " << loudestOf34(0);
   EXPECT_TRUE(a.events.waitFor("volume ", 5, 5000)) << "an indication every interval";
+  // Whether, within 20 s, ten event lines in a row come whose loudest level of 34 satisfies holds.
+  auto tenLinesWhere = [&](const std::function<bool(int)>& holds) {
+    std::size_t from = a.events.lines().size();
+    return WaitFor(
+        [&] {
+          std::size_t now = a.events.lines().size();
+          if (!holds(loudestOf34(static_cast<int>(from)))) from = now;  // counted again from here
+          return now >= from + 10;
+        },
+        20000);
+  };
+  int asReceived = loudestOf34(0);
+
+  // The user's own volume, after the speaker's: silent at 0, twice as loud at 200 %.
+  ASSERT_EQ(a.parameters()->setObject("che.audio.user_volume", R"({"uid":34,"volume":0})"), 0);
+  EXPECT_TRUE(tenLinesWhere([](int loudest) { return loudest < 3; })) << "user 34 at 0 % still sounds";
+  ASSERT_EQ(a.parameters()->setObject("che.audio.user_volume", R"({"uid":34,"volume":200})"), 0);
+  EXPECT_TRUE(
+      WaitFor([&] { return loudestOf34(static_cast<int>(a.events.lines().size()) - 3) > asReceived * 3 / 2; }, 10000))
+      << "at 200 % user 34 is not louder than " << asReceived;
+  EXPECT_EQ(a.parameters()->setObject("che.audio.user_volume", R"({"uid":34,"volume":201})"),
+            rtc::ERR_INVALID_PARAMETER_VALUE);
+  ASSERT_EQ(a.parameters()->setObject("che.audio.user_volume", R"({"uid":34,"volume":100})"), 0);
 
   EXPECT_EQ(b.parameters()->setParameters(R"({"rtc.audio.mute_me":true})"), 0);
   ASSERT_TRUE(a.events.waitFor("muteAudio 34 1", 1, 5000));
   // What was already on its way still plays: then ten event lines in a row name no loud 34.
-  std::size_t from = a.events.lines().size();
-  EXPECT_TRUE(WaitFor(
-      [&] {
-        std::size_t now = a.events.lines().size();
-        if (loudestOf34(static_cast<int>(from)) >= 8) from = now;  // still heard: counted again from here
-        return now >= from + 10;
-      },
-      20000))
-      << "a muted user still sounds loud";
+  EXPECT_TRUE(tenLinesWhere([](int loudest) { return loudest < 8; })) << "a muted user still sounds loud";
 }
 
 TEST_F(ChannelTest, ObserversSeeTheCallsMediaAndItMovesToOtherDevicesWithoutANewNegotiation) {

@@ -1,7 +1,9 @@
 // What the call window shows of the other users' states: a microphone-off mark, the placeholder with
 // the uid while a camera is off, "Reconnecting..." for a user whose video stalled, and a notice while
 // our own connection is lost. With nothing to mark, every pixel is what it was.
+#include <QApplication>
 #include <QImage>
+#include <QWheelEvent>
 
 #include "ui/call_window_fixture.h"
 
@@ -138,6 +140,45 @@ TEST_F(CallWindowTest, SpeakingIntoAMutedMicrophoneIsToldInANotice) {
         << "a second of speech while muted";
     EXPECT_EQ(dlg.Notice().Text(), u"Your microphone is muted"_qs);
     EXPECT_FALSE(dlg.Notice().Lasting()) << "a short notice";
+  });
+}
+
+// Turns the wheel over the widget by notches (positive: away from the user).
+void Wheel(QWidget& widget, int notches) {
+  QPointF at(widget.width() / 2.0, widget.height() / 2.0);
+  QWheelEvent event(at, widget.mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(&widget, &event);
+}
+
+TEST_F(CallWindowTest, TheWheelOverASurfaceSetsItsUsersVolumeAndShowsIt) {
+  RunCall([&] {
+    Fire([](auto& h) {
+      Decoded(h, 7);
+      Decoded(h, 9);
+    });
+    CQVVideoWnd& seven = dlg.RemoteSurface(0);
+    engine.clearCalls();
+    Wheel(seven, 1);
+    EXPECT_EQ(
+        engine.callsStartingWith("parameters.setObject"),
+        std::vector<std::string>{"parameters.setObject(\"che.audio.user_volume\",\"{\"uid\":7,\"volume\":110}\")"});
+    EXPECT_EQ(seven.VolumeShown(), u"Volume 110 %"_qs);
+    Wheel(seven, -3);
+    EXPECT_EQ(seven.VolumeShown(), u"Volume 80 %"_qs);
+    Wheel(seven, 30);
+    EXPECT_EQ(seven.VolumeShown(), u"Volume 200 %"_qs) << "at most twice what is received";
+    Wheel(seven, -30);
+    EXPECT_EQ(seven.VolumeShown(), u"Volume 0 %"_qs);
+    EXPECT_TRUE(dlg.RemoteSurface(1).VolumeShown().isEmpty()) << "the others keep theirs";
+    EXPECT_EQ(CQVEngineObject::GetEngineObject()->UserVolume(9), 100);
+
+    // Silencing everyone and back leaves each user's own volume.
+    Command(cmd::Speaker);
+    Command(cmd::Speaker);
+    EXPECT_EQ(CQVEngineObject::GetEngineObject()->UserVolume(7), 0);
+    EXPECT_TRUE(testing_support::pumpUntil([&] { return seven.VolumeShown().isEmpty(); }, 10000))
+        << "shown for two seconds";
   });
 }
 

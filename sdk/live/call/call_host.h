@@ -20,6 +20,8 @@ class CallHost {
   // echo canceller.
   virtual GstElement* createSpeakerMonitor() = 0;
   virtual int playbackVolume() = 0;
+  // The user's own playback volume, in per cent of what is received (100 unless the program set one).
+  virtual int userVolume(rtc::uid_t uid) = 0;
   virtual bool playbackMuted() = 0;
   // Whether a view is set up for the user's video.
   virtual bool remoteViewSet(rtc::uid_t uid) = 0;

@@ -8,6 +8,7 @@
 
 #include "common/steady_clock.h"
 #include "live/call/text_queue.h"
+#include "live/gst/volume_gain.h"
 
 namespace quelvo::live {
 namespace {
@@ -136,7 +137,7 @@ void Roster::subscribed(rtc::uid_t uid, const std::string& offer) {
       if (started.answered && it != users_.end()) updateVideoSending(it->second);
     }));
   };
-  bool started = remote.newSubscriber().start(offer, iceAddress_, host_.createSpeaker(), host_.playbackVolume(),
+  bool started = remote.newSubscriber().start(offer, iceAddress_, host_.createSpeaker(), playbackGain(uid),
                                               host_.playbackMuted(), subscriberHandlers(uid, handle), answered);
   if (!started) return log_.write("user %u cannot be received: no pipeline", uid);
   remote.takeEarlyCandidates();
@@ -276,8 +277,11 @@ void Roster::speakerChanged() {
 
 void Roster::updatePlayback() {
   for (auto& [uid, remote] : users_)
-    if (Subscriber* subscriber = remote.subscriber())
-      subscriber->setPlayback(host_.playbackVolume(), host_.playbackMuted());
+    if (Subscriber* subscriber = remote.subscriber()) subscriber->setPlayback(playbackGain(uid), host_.playbackMuted());
+}
+
+double Roster::playbackGain(rtc::uid_t uid) {
+  return VolumeGain(host_.playbackVolume()) * std::clamp(host_.userVolume(uid), 0, 200) / 100.0;
 }
 
 }  // namespace quelvo::live

@@ -65,6 +65,8 @@ class Roster {
   const Users& users() const { return users_; }
 
  private:
+  // The speaker's volume times the user's own.
+  double playbackGain(rtc::uid_t uid);
   template <typename F>
   void notify(F&& f) {
     if (auto* handler = host_.handler()) f(*handler);

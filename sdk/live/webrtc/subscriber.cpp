@@ -9,7 +9,6 @@
 
 #include "live/gst/element_swap.h"
 #include "live/gst/i420_sample.h"
-#include "live/gst/volume_gain.h"
 #include "live/webrtc/sdp_edits.h"
 
 namespace quelvo::live {
@@ -45,12 +44,12 @@ GstPadProbeReturn ChangeLatencyAnswer(GstPadProbeInfo* info, Least least) {
 
 }  // namespace
 
-bool Subscriber::start(const std::string& offer, const std::string& iceAddress, GstElement* speaker, int volume,
+bool Subscriber::start(const std::string& offer, const std::string& iceAddress, GstElement* speaker, double gain,
                        bool muted, Handlers handlers, WebRtcPeer::SdpHandler answer) {
   stop();
   handlers_ = std::move(handlers);
   setSpeaker(speaker);
-  gain_ = VolumeGain(volume);
+  gain_ = gain;
   muted_ = muted;
   GstElement* pipeline = gst_pipeline_new("subscriber");
   GstElement* webrtc = gst_element_factory_make("webrtcbin", "webrtc");
@@ -109,8 +108,8 @@ void Subscriber::setSpeaker(GstElement* speaker) {
   speaker_ = GST_ELEMENT(gst_object_ref_sink(speaker));
 }
 
-void Subscriber::setPlayback(int volume, bool muted) {
-  gain_ = VolumeGain(volume);
+void Subscriber::setPlayback(double gain, bool muted) {
+  gain_ = gain;
   muted_ = muted;
   if (!peer_.pipeline()) return;
   g_autoptr(GstElement) element = gst_bin_get_by_name(GST_BIN(peer_.pipeline()), "playback");

@@ -32,15 +32,16 @@ class Subscriber {
   Subscriber(ControlLoop& loop, sdk::EngineLog& log, const std::string& name)
       : log_(log), name_(name), jitter_(log, name), peer_(loop, log, name) {}
 
-  // Answers the server's offer; answer(sdp) follows ("" when none could be made). speaker is taken over.
-  bool start(const std::string& offer, const std::string& iceAddress, GstElement* speaker, int volume, bool muted,
+  // Answers the server's offer; answer(sdp) follows ("" when none could be made). speaker is taken over;
+  // gain: how loud the user plays (1: as received).
+  bool start(const std::string& offer, const std::string& iceAddress, GstElement* speaker, double gain, bool muted,
              Handlers handlers, WebRtcPeer::SdpHandler answer);
   void stop();
   WebRtcPeer& peer() { return peer_; }
   // The mid of the video in the server's offer ("" when it has none): what pausing it names.
   const std::string& videoMid() const { return videoMid_; }
 
-  void setPlayback(int volume, bool muted);
+  void setPlayback(double gain, bool muted);
   // Moves the playback to another device (taken over).
   void setSpeaker(GstElement* speaker);
   // Any thread: bytes of video received since the last call.
