@@ -20,6 +20,7 @@ constexpr platform::UINT PickWindow = 32774;
 constexpr platform::UINT VideoInfo = 32777;
 constexpr platform::UINT DeviceSettings = 32778;
 constexpr platform::UINT Filter = 32779;
+constexpr platform::UINT ReceiveNoVideo = 32780;
 }  // namespace cmd
 
 namespace ctrl {

@@ -91,6 +91,7 @@ bool CVideoDlg::OnCommand(UINT id) {
     case cmd::Filter: ToggleFilter(); return true;
     case cmd::ChatPanel: ToggleChatPanel(); return true;
     case cmd::PickWindow: OpenWindowPicker(); return true;
+    case cmd::ReceiveNoVideo: ToggleReceivedVideo(); return true;
     case cmd::DeviceSettings: ShowDeviceDialog(); return true;
     default: return false;
   }
@@ -233,23 +234,33 @@ void CVideoDlg::ToggleFilter() {
   filter_ = !filter_;
 }
 
+void CVideoDlg::ToggleReceivedVideo() {
+  CQVEngineObject* engineObject = CQVEngineObject::GetEngineObject();
+  if (!engineObject->MuteAllRemoteVideo(!engineObject->IsAllRemoteVideoMuted())) return;
+  marks_.NoVideo(engineObject->IsAllRemoteVideoMuted());
+  ShowMarks();
+}
+
 void CVideoDlg::ShowMoreMenu() {
   struct Item {
     const char* key;
     UINT command;
     bool ticked;
   };
-  const Item items[] = {{"IDS_VIDEO_MOREINFO", cmd::VideoInfo, stats_},
-                        {"IDS_VIDEO_MOREDEVICE", cmd::DeviceSettings, false},
-                        {"IDS_VIDEO_MOREFILTER", cmd::Filter, filter_},
-                        {"IDS_VIDEO_MORESHARE", cmd::PickWindow, false}};
+  const Item items[] = {
+      {"IDS_VIDEO_MOREINFO", cmd::VideoInfo, stats_},
+      {"IDS_VIDEO_MOREDEVICE", cmd::DeviceSettings, false},
+      {"IDS_VIDEO_MOREFILTER", cmd::Filter, filter_},
+      {"IDS_VIDEO_MORESHARE", cmd::PickWindow, false},
+      {"IDS_VIDEO_MORENOVIDEO", cmd::ReceiveNoVideo, CQVEngineObject::GetEngineObject()->IsAllRemoteVideoMuted()}};
   QMenu menu(this);
   for (std::size_t i = 0; i < std::size(items); ++i) {
     // The window picker's item has no picture of its own in the skin.
     QIcon icon = i < menuImages_.size() ? menuImages_[i] : QIcon();
     QAction* action = menu.addAction(icon, QString::fromUtf16(GetLangString(items[i].key)));
     action->setData(items[i].command);
-    action->setCheckable(items[i].command == cmd::VideoInfo || items[i].command == cmd::Filter);
+    action->setCheckable(items[i].command == cmd::VideoInfo || items[i].command == cmd::Filter ||
+                         items[i].command == cmd::ReceiveNoVideo);
     action->setChecked(items[i].ticked);
   }
   Rect anchor = buttons_[layout::kMore].GetWindowRect();

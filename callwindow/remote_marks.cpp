@@ -20,12 +20,14 @@ void RemoteMarks::Levels(const quelvo::rtc::AudioVolumeInfo* speakers, unsigned 
 
 SurfaceMarks RemoteMarks::For(std::uint32_t uid, const QString& stalled) const {
   SurfaceMarks marks;
+  if (uid == 0) return marks;
+  if (noVideo_) marks.insteadOfPicture = QString::number(uid);
   auto found = states_.find(uid);
-  if (uid == 0 || found == states_.end()) return marks;
+  if (found == states_.end()) return marks;
   const State& state = found->second;
   marks.microphoneMuted = state.microphoneMuted;
   marks.speaking = !state.microphoneMuted && state.loudMs >= 0 && levelsMs_ - state.loudMs < kSpeakingHoldMs;
-  if (state.cameraOff)
+  if (state.cameraOff || noVideo_)
     marks.insteadOfPicture = QString::number(uid);
   else if (state.reportsWithoutFrames >= kStalledReports)
     marks.insteadOfPicture = stalled;

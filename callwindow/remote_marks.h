@@ -28,6 +28,8 @@ class RemoteMarks {
   // An indication of the speakers' levels at nowMs (any steady clock).
   void Levels(const quelvo::rtc::AudioVolumeInfo* speakers, unsigned count, std::int64_t nowMs);
   void Forget(std::uint32_t uid) { states_.erase(uid); }
+  // No remote video is received: every surface shows its user's placeholder.
+  void NoVideo(bool on) { noVideo_ = on; }
   void Clear() { states_.clear(); }
 
   // The marks of the user's surface; stalled: the text shown instead of a frozen picture.
@@ -42,4 +44,5 @@ class RemoteMarks {
   };
   std::map<std::uint32_t, State> states_;
   std::int64_t levelsMs_ = 0;  // the last indication's time
+  bool noVideo_ = false;
 };

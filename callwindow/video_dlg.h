@@ -122,6 +122,8 @@ class CVideoDlg : public platform::Dialog {
   void ToggleStats();
   void ToggleFilter();
   void ShowMoreMenu();
+  // The More menu's "Receive no video": every remote user's video paused at the server, and back.
+  void ToggleReceivedVideo();
   void RepaintLocalSurface();
 
   std::array<CQVButton, layout::kButtonCount> buttons_;

@@ -140,6 +140,12 @@ bool CQVEngineObject::MuteAllRemoteAudio(bool mute) {
                    }));
 }
 
+bool CQVEngineObject::MuteAllRemoteVideo(bool mute) {
+  return SetSwitch(allRemoteVideoMuted_, mute, WithParameters([&](quelvo::rtc::IRtcEngineParameter& p) {
+                     return p.setBool("rtc.video.mute_peers", mute);
+                   }));
+}
+
 bool CQVEngineObject::EnableScreenCapture(platform::HWND window, bool enable) {
   return SetSwitch(screenCaptureEnabled_, enable, WithParameters([&](quelvo::rtc::IRtcEngineParameter& p) {
                      return enable ? p.setUInt("che.video.start_screen_capture", static_cast<unsigned int>(window))

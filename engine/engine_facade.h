@@ -36,6 +36,9 @@ class CQVEngineObject {
   bool IsLocalVideoMuted() const { return localVideoMuted_; }
   bool MuteAllRemoteAudio(bool mute);
   bool IsAllRemoteAudioMuted() const { return allRemoteAudioMuted_; }
+  // No remote video is received (paused at the server), for a poor link.
+  bool MuteAllRemoteVideo(bool mute);
+  bool IsAllRemoteVideoMuted() const { return allRemoteVideoMuted_; }
   // Shares window (the desktop window: the whole screen), or stops sharing.
   bool EnableScreenCapture(platform::HWND window, bool enable);
   bool IsScreenCaptureEnabled() const { return screenCaptureEnabled_; }
@@ -70,6 +73,7 @@ class CQVEngineObject {
   bool localAudioMuted_ = false;
   bool localVideoMuted_ = false;
   bool allRemoteAudioMuted_ = false;
+  bool allRemoteVideoMuted_ = false;
   bool screenCaptureEnabled_ = false;
   int speakerLevelsMs_ = 0;
   std::map<unsigned int, int> userVolumes_;

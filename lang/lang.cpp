@@ -52,6 +52,7 @@ const std::map<std::string, const char16_t*> kEnglish = {
     {"IDS_VIDEO_RECONNECTING", u"Reconnecting..."},
     {"IDS_VIDEO_MUTEDSPEECH", u"Your microphone is muted"},
     {"IDS_VIDEO_USERVOLUME", u"Volume %1 %"},
+    {"IDS_VIDEO_MORENOVIDEO", u"Receive no video"},
 };
 
 const char16_t* Fallback(const char* key, const char* why) {

@@ -18,4 +18,5 @@ extern const char16_t* const IDS_VIDEO_ROOMREFUSED =
 extern const char16_t* const IDS_VIDEO_RECONNECTING = u"Reconnecting...";
 extern const char16_t* const IDS_VIDEO_MUTEDSPEECH = u"Your microphone is muted";
 extern const char16_t* const IDS_VIDEO_USERVOLUME = u"Volume %1 %";
+extern const char16_t* const IDS_VIDEO_MORENOVIDEO = u"Receive no video";
 }

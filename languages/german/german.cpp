@@ -18,4 +18,5 @@ extern const char16_t* const IDS_VIDEO_ROOMREFUSED =
 extern const char16_t* const IDS_VIDEO_RECONNECTING = u"Verbindung wird wiederhergestellt...";
 extern const char16_t* const IDS_VIDEO_MUTEDSPEECH = u"Ihr Mikrofon ist stummgeschaltet";
 extern const char16_t* const IDS_VIDEO_USERVOLUME = u"Lautstärke %1 %";
+extern const char16_t* const IDS_VIDEO_MORENOVIDEO = u"Kein Video empfangen";
 }

@@ -49,6 +49,10 @@ int EngineParameters::setBool(const char* key, bool value) {
     engine_.setRemoteAudioMuted(value);
     return rtc::ERR_OK;
   }
+  if (is(key, "rtc.video.mute_peers")) {
+    engine_.setRemoteVideoMuted(value);
+    return rtc::ERR_OK;
+  }
   if (is(key, "che.video.stop_screen_capture")) {
     if (value) engine_.stopScreenCapture();
     return rtc::ERR_OK;

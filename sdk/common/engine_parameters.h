@@ -16,6 +16,8 @@ class ParameterTarget {
   virtual void setLocalAudioMuted(bool muted) = 0;
   virtual void setLocalVideoSent(bool sent) = 0;
   virtual void setRemoteAudioMuted(bool muted) = 0;
+  // No remote user's video is received (paused at the server) while muted.
+  virtual void setRemoteVideoMuted(bool muted) = 0;
   // False when the window cannot be captured.
   virtual bool startScreenCapture(unsigned window) = 0;
   virtual void stopScreenCapture() = 0;

@@ -428,6 +428,14 @@ void LiveEngine::endScreenCapture(const std::string& why) {
   notify([&](auto& h) { h.onError(rtc::ERR_FAILED, why.c_str()); });
 }
 
+void LiveEngine::setRemoteVideoMuted(bool muted) {
+  log_.write("remote video %s", muted ? "not received" : "received");
+  control("setRemoteVideoMuted", [&] {
+    remoteVideoMuted_ = muted;
+    call_->remoteViewsChanged();
+  });
+}
+
 void LiveEngine::setUserVolume(rtc::uid_t uid, int percent) {
   log_.write("user %u plays at %d %%", uid, percent);
   control("setUserVolume", [&] {

@@ -50,6 +50,7 @@ class LiveEngine final : public sdk::EngineBase, private CallHost, private CallM
   bool startScreenCapture(unsigned window) override;
   void stopScreenCapture() override;
   void setVolumeIndication(int intervalMs) override;
+  void setRemoteVideoMuted(bool muted) override;
   void setUserVolume(rtc::uid_t uid, int percent) override;
 
   // sdk::DeviceTarget
@@ -80,6 +81,7 @@ class LiveEngine final : public sdk::EngineBase, private CallHost, private CallM
   int playbackVolume() override { return volume(sdk::DeviceKind::Speaker); }
   int userVolume(rtc::uid_t uid) override;
   bool playbackMuted() override { return remoteAudioMuted_; }
+  bool remoteVideoMuted() override { return remoteVideoMuted_; }
   bool remoteViewSet(rtc::uid_t uid) override { return canvases_.remote(uid).view != 0; }
   // CallMedia, on streaming threads
   bool remoteFrame(rtc::uid_t uid, media::IVideoFrameObserver::VideoFrame& frame) override;
@@ -118,6 +120,7 @@ class LiveEngine final : public sdk::EngineBase, private CallHost, private CallM
   SpeakerTest speakerTest_;
   std::map<sdk::DeviceKind, std::string> currentDevices_;
   std::map<rtc::uid_t, int> userVolumes_;  // per cent; a user without one plays at 100
+  bool remoteVideoMuted_ = false;
   int profile_ = rtc::VIDEO_PROFILE_480P;
   bool swapProfile_ = false;
   std::atomic<bool> previewing_{false};

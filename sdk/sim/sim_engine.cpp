@@ -300,7 +300,7 @@ void SimEngine::remoteFrameTick(rtc::uid_t uid, unsigned videoRun) {
     RemoteUser& user = it->second;
     fps = user.fps;
     elapsed = elapsedMs(joinStarted_);
-    bool flowing = channelState_ == ChannelState::Joined && !user.videoMuted;
+    bool flowing = channelState_ == ChannelState::Joined && !user.videoMuted && !remoteVideoMuted_;
     if (flowing) {
       picture = user.picture;
       frameIndex = user.frameIndex++;
@@ -341,7 +341,7 @@ void SimEngine::statisticsTick(unsigned run) {
       for (auto& [uid, user] : users_) {
         if (!user.present) continue;
         if (!user.audioMuted) audible.push_back(uid);
-        if (user.videoOn && !user.videoMuted) {
+        if (user.videoOn && !user.videoMuted && !remoteVideoMuted_) {
           int frames = static_cast<int>(user.framesThisSecond);
           videoStats.push_back(
               {uid, 40, user.width, user.height, estimatedKbps(user.width, user.height, frames), frames});
@@ -421,6 +421,11 @@ void SimEngine::setVolumeIndication(int intervalMs) {
   if (intervalMs > 0)
     scheduler_.after(std::chrono::milliseconds(intervalMs),
                      [this, run, intervalMs] { indicationTick(run, intervalMs); });
+}
+
+void SimEngine::setRemoteVideoMuted(bool muted) {
+  std::lock_guard lock(mutex_);
+  remoteVideoMuted_ = muted;
 }
 
 void SimEngine::setUserVolume(rtc::uid_t uid, int percent) {

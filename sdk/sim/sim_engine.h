@@ -44,6 +44,7 @@ class SimEngine final : public sdk::EngineBase {
   bool startScreenCapture(unsigned window) override;
   void stopScreenCapture() override;
   void setVolumeIndication(int intervalMs) override;
+  void setRemoteVideoMuted(bool muted) override;
   void setUserVolume(rtc::uid_t uid, int percent) override;
 
   // Used by the device managers: two microphones, two speakers and one camera, all generated.
@@ -123,6 +124,7 @@ class SimEngine final : public sdk::EngineBase {
   bool localAudioMuted_ = false;
   bool localVideoSent_ = true;
   bool remoteAudioMuted_ = false;
+  bool remoteVideoMuted_ = false;
   int nextStreamId_ = 1;
   std::map<sdk::DeviceKind, std::string> currentDevices_;
   std::map<sdk::DeviceKind, int> volumes_{{sdk::DeviceKind::Microphone, 200}, {sdk::DeviceKind::Speaker, 200}};

@@ -154,6 +154,19 @@ TEST_F(ChannelTest, VideoThatNoViewShowsIsPausedAtTheServerAndComesBackWithAView
   EXPECT_TRUE(WaitFor([&] { return view->count() >= 10; }, 10000)) << "a view brings the video back";
   EXPECT_TRUE(WaitFor([&] { return received().back().find(" 0fps") == std::string::npos; }, 10000))
       << received().back();
+
+  // Receiving no video pauses even the video a view shows, and only until it is asked for again.
+  ASSERT_EQ(a.parameters()->setBool("rtc.video.mute_peers", true), 0);
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        auto stats = received();
+        return stats.size() >= 2 && std::all_of(stats.end() - 2, stats.end(), stopped);
+      },
+      30000))
+      << "shown video still comes: " << received().back();
+  ASSERT_EQ(a.parameters()->setBool("rtc.video.mute_peers", false), 0);
+  int shown = view->count();
+  EXPECT_TRUE(WaitFor([&] { return view->count() >= shown + 10; }, 10000)) << "the video does not come back";
 }
 
 TEST_F(ChannelTest, AThirdUserJoinsAndOneLeaves) {

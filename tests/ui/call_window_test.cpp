@@ -281,8 +281,9 @@ TEST_F(CallWindowTest, TheMoreMenuOpensAtItsButtonWithLocalisedTickedItems) {
       QTest::keyClick(menu, Qt::Key_Return);
     });
     Command(cmd::MoreMenu);
-    EXPECT_EQ(texts, (QStringList{u"Video Info"_qs, u"Device"_qs, u"Filter"_qs, u"Share a window"_qs}));
-    EXPECT_EQ(ticks, (std::vector<bool>{true, false, false, false}));
+    EXPECT_EQ(texts, (QStringList{u"Video Info"_qs, u"Device"_qs, u"Filter"_qs, u"Share a window"_qs,
+                                  u"Receive no video"_qs}));
+    EXPECT_EQ(ticks, (std::vector<bool>{true, false, false, false, false}));
     platform::Rect more = dlg.ToolbarButton(layout::kMore).GetWindowRect();
     EXPECT_EQ(at, QPoint(more.left - 60, more.top - 75));
     EXPECT_FALSE(dlg.IsFilterOn()) << "the chosen item's command runs once the menu is gone";

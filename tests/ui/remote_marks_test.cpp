@@ -182,6 +182,27 @@ TEST_F(CallWindowTest, TheWheelOverASurfaceSetsItsUsersVolumeAndShowsIt) {
   });
 }
 
+TEST_F(CallWindowTest, ReceivingNoVideoShowsEveryUsersPlaceholderUntilChosenAgain) {
+  RunCall([&] {
+    Fire([](auto& h) {
+      Decoded(h, 7);
+      Decoded(h, 9);
+    });
+    engine.clearCalls();
+    Command(cmd::ReceiveNoVideo);
+    EXPECT_EQ(engine.callsStartingWith("parameters.setBool"),
+              std::vector<std::string>{"parameters.setBool(\"rtc.video.mute_peers\",true)"});
+    EXPECT_EQ(dlg.RemoteSurface(0).Marks().insteadOfPicture, u"7"_qs);
+    EXPECT_EQ(dlg.RemoteSurface(1).Marks().insteadOfPicture, u"9"_qs);
+    Fire([](auto& h) { Decoded(h, 11); });
+    EXPECT_EQ(dlg.RemoteSurface(2).Marks().insteadOfPicture, u"11"_qs) << "a user who comes meanwhile too";
+    Command(cmd::ReceiveNoVideo);
+    EXPECT_EQ(engine.callsStartingWith("parameters.setBool").back(),
+              "parameters.setBool(\"rtc.video.mute_peers\",false)");
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(dlg.RemoteSurface(i).Marks().insteadOfPicture.isEmpty());
+  });
+}
+
 TEST_F(CallWindowTest, ALostConnectionIsToldUntilTheCallIsBack) {
   RunCall([&] {
     Fire([](auto& h) { h.onConnectionLost(); });

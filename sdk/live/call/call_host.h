@@ -25,6 +25,8 @@ class CallHost {
   virtual bool playbackMuted() = 0;
   // Whether a view is set up for the user's video.
   virtual bool remoteViewSet(rtc::uid_t uid) = 0;
+  // Whether the program wants no remote video at all.
+  virtual bool remoteVideoMuted() = 0;
 
  protected:
   ~CallHost() = default;

@@ -65,11 +65,14 @@ void RemoteUser::allowPauseAfter(unsigned delayMs, std::function<void()> update)
   });
 }
 
-void RemoteUser::updateVideoSending(VideoRoom& room, bool viewSet) {
-  bool pause = mayPause_ && !viewSet;
+void RemoteUser::updateVideoSending(VideoRoom& room, bool viewSet, bool noneWanted) {
+  bool pause = noneWanted || (mayPause_ && !viewSet);
   if (pause == videoPaused_ || !subscriber_ || subscriber_->videoMid().empty()) return;
   videoPaused_ = pause;
-  log_.write("user %u: video %s", uid_, pause ? "paused at the server: no view shows it" : "resumed");
+  log_.write("user %u: video %s", uid_,
+             !pause       ? "resumed"
+             : noneWanted ? "paused at the server: no remote video is wanted"
+                          : "paused at the server: no view shows it");
   // The answer is only logged: the handle's owner may be gone by then, this record with it.
   room.configure(handle_, subscriber_->videoMid(), !pause, [&log = log_, uid = uid_](const RoomAnswer& answer) {
     if (answer.errorCode) log.write("user %u: %s", uid, answer.error.c_str());

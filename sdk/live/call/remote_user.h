@@ -73,8 +73,9 @@ class RemoteUser {
   // Its video is paused at the server while no view shows it, from delayMs after this call on (a
   // program that shows it has had time to set up its view); update then applies it.
   void allowPauseAfter(unsigned delayMs, std::function<void()> update);
-  // Pauses or resumes its video at the server as its view (viewSet) says.
-  void updateVideoSending(VideoRoom& room, bool viewSet);
+  // Pauses or resumes its video at the server as its view (viewSet) says; paused whatever the view
+  // while the program wants no remote video (noneWanted).
+  void updateVideoSending(VideoRoom& room, bool viewSet, bool noneWanted);
   std::shared_ptr<Counters> counters() const { return counters_; }
 
   // What its state told: each returns whether it changed.

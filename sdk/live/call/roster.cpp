@@ -267,7 +267,7 @@ void Roster::viewsChanged() {
 }
 
 void Roster::updateVideoSending(RemoteUser& remote) {
-  remote.updateVideoSending(videoRoom_, host_.remoteViewSet(remote.uid()));
+  remote.updateVideoSending(videoRoom_, host_.remoteViewSet(remote.uid()), host_.remoteVideoMuted());
 }
 
 void Roster::speakerChanged() {
