@@ -72,9 +72,18 @@ void CVideoDlg::StyleButtons() {
     button.ShowBorder(false);
     button.SetImageStrip(spec.strip, kToolbarGround);
   }
+  // Tab goes through the toolbar from left to right, as the buttons stand.
+  for (int b = 1; b < layout::kButtonCount; ++b) QWidget::setTabOrder(&buttons_[b - 1], &buttons_[b]);
+  UpdateAccessibility();
 }
 
 bool CVideoDlg::OnCommand(UINT id) {
+  bool handled = RunCommand(id);
+  if (handled) UpdateAccessibility();
+  return handled;
+}
+
+bool CVideoDlg::RunCommand(UINT id) {
   switch (id) {
     case cmd::HangUp:
     case cmd::EndCall: EndCall(); return true;

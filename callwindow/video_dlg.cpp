@@ -7,6 +7,7 @@
 
 #include "callwindow/command_ids.h"
 #include "callwindow/launch_uid.h"
+#include "controls/accessibility.h"
 #include "engine/engine_facade.h"
 #include "platform/picture.h"
 #include "platform/resource_ids.h"
@@ -20,6 +21,7 @@ CVideoDlg::CVideoDlg() {
 }
 
 bool CVideoDlg::OnInitDialog() {
+  accessibility::Install();
   Dialog::OnInitDialog();
   device_.CreateModeless(this);
   picker_.CreateModeless(this);

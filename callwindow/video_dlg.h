@@ -48,6 +48,7 @@ class CVideoDlg : public platform::Dialog {
   // Closing the window (the window manager's close request) ends the call like the hang-up button.
   void OnClose() override;
   bool OnCommand(platform::UINT id) override;
+  bool RunCommand(platform::UINT id);
   int OnNcHitTest(QPoint point) override;
   platform::LRESULT WindowProc(platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam) override;
 
@@ -58,6 +59,8 @@ class CVideoDlg : public platform::Dialog {
   void AssignSurfaces();
   // The remote users' marks on the surfaces that show them.
   void ShowMarks();
+  // What a screen reader learns of the toolbar and the surfaces (accessible_states.cpp).
+  void UpdateAccessibility();
   void ShowToolbar();
   // The wheel over a remote surface: its user's playback volume, 10 % a notch from 0 to 200 %.
   void OnSurfaceWheel(CQVVideoWnd* surface, int notches);

@@ -136,6 +136,7 @@ void CVideoDlg::OnSurfaceWheel(CQVVideoWnd* surface, int notches) {
 void CVideoDlg::ShowMarks() {
   QString stalled = QString::fromUtf16(GetLangString("IDS_VIDEO_RECONNECTING"));
   for (int i = 0; i < 4; ++i) RemoteSurface(i).SetMarks(marks_.For(RemoteSurface(i).GetUserId(), stalled));
+  UpdateAccessibility();
 }
 
 void CVideoDlg::ShowToolbar() {

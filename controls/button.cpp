@@ -1,5 +1,6 @@
 #include "button.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -144,3 +145,14 @@ void CQVButton::keyReleaseEvent(QKeyEvent* event) {
 }
 
 void CQVButton::Click() { NotifyParent(WM_COMMAND, GetDlgCtrlID()); }
+
+void CQVButton::SetToggle(bool on) {
+  bool changed = !toggle_ || on != on_;
+  toggle_ = true;
+  on_ = on;
+  if (!changed) return;
+  QAccessible::State state;
+  state.checked = state.pressed = true;
+  QAccessibleStateChangeEvent event(this, state);
+  QAccessible::updateAccessibility(&event);
+}

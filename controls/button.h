@@ -30,6 +30,12 @@ class CQVButton : public platform::Window {
   int GetStateOverride() const { return stateOverride_; }
   // The state drawn now.
   int CurrentState() const;
+  // Marks it a toggle (on or off) for assistive technologies; a button never marked is a push button.
+  void SetToggle(bool on);
+  bool IsToggle() const { return toggle_; }
+  bool IsOn() const { return on_; }
+  // As a click: WM_COMMAND with the control id to the parent.
+  void Click();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -43,7 +49,6 @@ class CQVButton : public platform::Window {
 
  private:
   using Colours = std::array<platform::COLORREF, 4>;
-  void Click();
 
   platform::ImageList frames_;
   int stripId_ = 0;
@@ -59,4 +64,6 @@ class CQVButton : public platform::Window {
   bool spaceDown_ = false;
   bool borderShown_ = true;
   int stateOverride_ = 0;
+  bool toggle_ = false;
+  bool on_ = false;
 };

@@ -1,5 +1,6 @@
 #include "notice_wnd.h"
 
+#include <QAccessible>
 #include <QPainter>
 
 #include "platform/picture.h"
@@ -23,6 +24,11 @@ void CQVNoticeWnd::ShowNotice(const QString& text, const Rect& area, bool lastin
     hideTimer_.stop();
   else
     hideTimer_.start(kShownMs);
+  // Read out by a screen reader as it shows.
+  QAccessibleEvent shown(this, QAccessible::NameChanged);
+  QAccessible::updateAccessibility(&shown);
+  QAccessibleEvent alert(this, QAccessible::Alert);
+  QAccessible::updateAccessibility(&alert);
 }
 
 void CQVNoticeWnd::paintEvent(QPaintEvent*) {

@@ -105,6 +105,16 @@ void CDeviceDlg::Layout() {
     slider->LoadThumbImages();
     slider->SetRange(0, kEngineFullScale);
   }
+  // For screen readers: what the dialog, and each list, slider and test link is for.
+  setAccessibleName(Text("IDS_VIDEO_MOREDEVICE"));
+  const std::pair<DeviceList*, const char*> lists[] = {
+      {&mic_, "IDS_DEVICE_AUDIOIN"}, {&speaker_, "IDS_DEVICE_AUDIOOUT"}, {&camera_, "IDS_DEVICE_CAMERA"}};
+  for (const auto& [list, key] : lists) list->box.setAccessibleName(Text(key));
+  micVolume_.setAccessibleName(Text("IDS_DEVICE_AUDIOIN") + u' ' + Text("IDS_DEVICE_VOLUME"));
+  speakerVolume_.setAccessibleName(Text("IDS_DEVICE_AUDIOOUT") + u' ' + Text("IDS_DEVICE_VOLUME"));
+  micTest_.setAccessibleDescription(Text("IDS_DEVICE_AUDIOIN"));
+  speakerTest_.setAccessibleDescription(Text("IDS_DEVICE_AUDIOOUT"));
+  cameraTest_.setAccessibleDescription(Text("IDS_DEVICE_CAMERA"));
 }
 
 void CDeviceDlg::ShowRunning(CQVLinkCtrl& link, bool running) {

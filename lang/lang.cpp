@@ -53,6 +53,18 @@ const std::map<std::string, const char16_t*> kEnglish = {
     {"IDS_VIDEO_MUTEDSPEECH", u"Your microphone is muted"},
     {"IDS_VIDEO_USERVOLUME", u"Volume %1 %"},
     {"IDS_VIDEO_MORENOVIDEO", u"Receive no video"},
+    {"IDS_A11Y_CAMERA", u"Stop camera"},
+    {"IDS_A11Y_MICROPHONE", u"Mute microphone"},
+    {"IDS_A11Y_SPEAKER", u"Silence everyone"},
+    {"IDS_A11Y_HANGUP", u"Hang up"},
+    {"IDS_A11Y_SHARE", u"Share the desktop"},
+    {"IDS_A11Y_FULLSCREEN", u"Full screen"},
+    {"IDS_A11Y_CHAT", u"Chat"},
+    {"IDS_A11Y_MORE", u"More"},
+    {"IDS_A11Y_OWNVIDEO", u"Your video"},
+    {"IDS_A11Y_USERVIDEO", u"Video of %1"},
+    {"IDS_A11Y_MUTED", u"microphone muted"},
+    {"IDS_A11Y_SPEAKING", u"speaking"},
 };
 
 const char16_t* Fallback(const char* key, const char* why) {

@@ -19,4 +19,16 @@ extern const char16_t* const IDS_VIDEO_RECONNECTING = u"Reconnecting...";
 extern const char16_t* const IDS_VIDEO_MUTEDSPEECH = u"Your microphone is muted";
 extern const char16_t* const IDS_VIDEO_USERVOLUME = u"Volume %1 %";
 extern const char16_t* const IDS_VIDEO_MORENOVIDEO = u"Receive no video";
+extern const char16_t* const IDS_A11Y_CAMERA = u"Stop camera";
+extern const char16_t* const IDS_A11Y_MICROPHONE = u"Mute microphone";
+extern const char16_t* const IDS_A11Y_SPEAKER = u"Silence everyone";
+extern const char16_t* const IDS_A11Y_HANGUP = u"Hang up";
+extern const char16_t* const IDS_A11Y_SHARE = u"Share the desktop";
+extern const char16_t* const IDS_A11Y_FULLSCREEN = u"Full screen";
+extern const char16_t* const IDS_A11Y_CHAT = u"Chat";
+extern const char16_t* const IDS_A11Y_MORE = u"More";
+extern const char16_t* const IDS_A11Y_OWNVIDEO = u"Your video";
+extern const char16_t* const IDS_A11Y_USERVIDEO = u"Video of %1";
+extern const char16_t* const IDS_A11Y_MUTED = u"microphone muted";
+extern const char16_t* const IDS_A11Y_SPEAKING = u"speaking";
 }

@@ -19,4 +19,16 @@ extern const char16_t* const IDS_VIDEO_RECONNECTING = u"Verbindung wird wiederhe
 extern const char16_t* const IDS_VIDEO_MUTEDSPEECH = u"Ihr Mikrofon ist stummgeschaltet";
 extern const char16_t* const IDS_VIDEO_USERVOLUME = u"Lautstärke %1 %";
 extern const char16_t* const IDS_VIDEO_MORENOVIDEO = u"Kein Video empfangen";
+extern const char16_t* const IDS_A11Y_CAMERA = u"Kamera ausschalten";
+extern const char16_t* const IDS_A11Y_MICROPHONE = u"Mikrofon stummschalten";
+extern const char16_t* const IDS_A11Y_SPEAKER = u"Alle stummschalten";
+extern const char16_t* const IDS_A11Y_HANGUP = u"Auflegen";
+extern const char16_t* const IDS_A11Y_SHARE = u"Bildschirm teilen";
+extern const char16_t* const IDS_A11Y_FULLSCREEN = u"Vollbild";
+extern const char16_t* const IDS_A11Y_CHAT = u"Chat";
+extern const char16_t* const IDS_A11Y_MORE = u"Mehr";
+extern const char16_t* const IDS_A11Y_OWNVIDEO = u"Ihr Video";
+extern const char16_t* const IDS_A11Y_USERVIDEO = u"Video von %1";
+extern const char16_t* const IDS_A11Y_MUTED = u"Mikrofon stumm";
+extern const char16_t* const IDS_A11Y_SPEAKING = u"spricht";
 }

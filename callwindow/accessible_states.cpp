@@ -1,0 +1,48 @@
+// What a screen reader learns of the call window (over AT-SPI): each toolbar button's name, from the
+// language modules, and whether a toggle is on; each surface's name and what its marks say.
+#include "callwindow/video_dlg.h"
+#include "engine/engine_facade.h"
+#include "lang/lang.h"
+
+namespace {
+
+QString Text(const char* key) { return QString::fromUtf16(GetLangString(key)); }
+
+}  // namespace
+
+void CVideoDlg::UpdateAccessibility() {
+  CQVEngineObject* engineObject = CQVEngineObject::GetEngineObject();
+  struct Toggle {
+    layout::ToolbarButton button;
+    const char* key;
+    bool on;
+  };
+  const Toggle toggles[] = {
+      {layout::kCamera, "IDS_A11Y_CAMERA", engineObject->IsLocalVideoMuted()},
+      {layout::kMicrophone, "IDS_A11Y_MICROPHONE", engineObject->IsLocalAudioMuted()},
+      {layout::kSpeaker, "IDS_A11Y_SPEAKER", engineObject->IsAllRemoteAudioMuted()},
+      {layout::kShare, "IDS_A11Y_SHARE", engineObject->IsScreenCaptureEnabled()},
+      {layout::kFullScreen, "IDS_A11Y_FULLSCREEN", fullScreen_},
+      {layout::kChat, "IDS_A11Y_CHAT", chat_.IsWindowVisible()},
+  };
+  for (const Toggle& toggle : toggles) {
+    buttons_[toggle.button].setAccessibleName(Text(toggle.key));
+    buttons_[toggle.button].SetToggle(toggle.on);
+  }
+  buttons_[layout::kHangUp].setAccessibleName(Text("IDS_A11Y_HANGUP"));
+  buttons_[layout::kMore].setAccessibleName(Text("IDS_A11Y_MORE"));
+
+  LocalSurface().setAccessibleName(Text("IDS_A11Y_OWNVIDEO"));
+  for (int i = 0; i < 4; ++i) {
+    CQVVideoWnd& surface = RemoteSurface(i);
+    unsigned int uid = surface.GetUserId();
+    surface.setAccessibleName(uid ? Text("IDS_A11Y_USERVIDEO").arg(uid) : QString());
+    QStringList said;
+    const SurfaceMarks& marks = surface.Marks();
+    if (marks.microphoneMuted) said << Text("IDS_A11Y_MUTED");
+    if (marks.speaking) said << Text("IDS_A11Y_SPEAKING");
+    if (!marks.insteadOfPicture.isEmpty() && marks.insteadOfPicture != QString::number(uid))
+      said << marks.insteadOfPicture;
+    surface.setAccessibleDescription(said.join(u", "));
+  }
+}
