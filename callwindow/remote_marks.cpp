@@ -18,6 +18,10 @@ void RemoteMarks::Levels(const quelvo::rtc::AudioVolumeInfo* speakers, unsigned 
     if (speakers[i].uid != 0 && speakers[i].volume >= kSpeakingLevel) states_[speakers[i].uid].loudMs = nowMs;
 }
 
+void RemoteMarks::Quiet() {
+  for (auto& [uid, state] : states_) state.loudMs = -1;
+}
+
 SurfaceMarks RemoteMarks::For(std::uint32_t uid, const QString& stalled) const {
   SurfaceMarks marks;
   if (uid == 0) return marks;

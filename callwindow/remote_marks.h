@@ -25,6 +25,8 @@ class RemoteMarks {
   void MicrophoneMuted(std::uint32_t uid, bool muted) { states_[uid].microphoneMuted = muted; }
   void CameraOff(std::uint32_t uid, bool off);
   void VideoReport(std::uint32_t uid, int frameRate);
+  // Nobody is heard any more (the connection is lost).
+  void Quiet();
   // An indication of the speakers' levels at nowMs (any steady clock).
   void Levels(const quelvo::rtc::AudioVolumeInfo* speakers, unsigned count, std::int64_t nowMs);
   void Forget(std::uint32_t uid) { states_.erase(uid); }

@@ -26,6 +26,8 @@ bool CVideoDlg::OnEngineEvent(UINT message, WPARAM wParam) {
       break;
     case QVMSG_CONNECTION_LOST:
       notice_.ShowNotice(QString::fromUtf16(GetLangString("IDS_VIDEO_RECONNECTING")), videoArea_, true);
+      marks_.Quiet();
+      ShowMarks();
       break;
     case QVMSG_USER_MUTE_AUDIO: {
       const auto& mute = EventRecord<QVEVT_USER_MUTE_AUDIO>(wParam);

@@ -440,10 +440,12 @@ void SimEngine::indicationTick(unsigned run, int intervalMs) {
   {
     std::lock_guard lock(mutex_);
     if (run != indicationRun_) return;
-    // While the microphone test runs, its levels are the indication.
-    report = !microphoneTesting_ && channelState_ == ChannelState::Joined;
+    // While the microphone test runs, its levels are the indication; while the connection is lost
+    // nobody is heard.
+    report = !microphoneTesting_;
     for (const auto& [uid, user] : users_)
-      if (report && user.present && !user.audioMuted && !remoteAudioMuted_ && user.level > 0) {
+      if (channelState_ == ChannelState::Joined && user.present && !user.audioMuted && !remoteAudioMuted_ &&
+          user.level > 0) {
         speakers.push_back({uid, static_cast<unsigned>(user.level)});
         loudest = std::max(loudest, user.level);
       }

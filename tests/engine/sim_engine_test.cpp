@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "event_log.h"
+#include "live_helpers.h"
 #include "quelvo/video_sink.h"
 
 namespace {
@@ -203,6 +204,40 @@ TEST_F(SimEngineTest, AScenarioPlaysUsersVideoChatMutesAndALostConnection) {
   EXPECT_EQ(second->width, 160);
   EXPECT_NE(first->cornerU * 256 + first->cornerV, second->cornerU * 256 + second->cornerV)
       << "each user's picture has its own colour";
+}
+
+TEST_F(SimEngineTest, SpeakersAreIndicatedWithTheirLevelsAndRemoteVideoCanBeRefused) {
+  UseScenario(R"({"events": [
+      {"at": 0.0, "type": "join", "uid": 1001},
+      {"at": 0.0, "type": "join", "uid": 1002},
+      {"at": 0.05, "type": "video", "uid": 1001},
+      {"at": 0.1, "type": "speaking", "uid": 1001, "level": 150},
+      {"at": 0.1, "type": "speaking", "uid": 1002, "level": 90},
+      {"at": 0.8, "type": "mute_audio", "uid": 1002}]})");
+  Initialise();
+  auto view = std::make_shared<FrameCounter>();
+  engine->setupRemoteVideo({Bind(view), rtc::RENDER_MODE_FIT, 1001, nullptr});
+  rtc::IRtcEngineParameter* parameters = nullptr;
+  ASSERT_EQ(engine->queryInterface(rtc::QUELVO_IID_RTC_ENGINE_PARAMETER, reinterpret_cast<void**>(&parameters)), 0);
+  ASSERT_EQ(parameters->setObject("che.audio.volume_indication", R"({"interval":100,"smooth":3})"), 0);
+  engine->joinChannel(nullptr, "demo", nullptr, 5);
+  EXPECT_TRUE(events.waitFor("volume 2 150 1001:150 1002:90")) << "each speaker with its level, the loudest as total";
+  ASSERT_TRUE(events.waitFor("muteAudio 1002 1"));
+  EXPECT_TRUE(events.waitFor("volume 1 150 1001:150")) << "a muted user is heard no more";
+
+  ASSERT_TRUE(testing_support::WaitFor([&] { return view->count() > 5; }, 5000));
+  ASSERT_EQ(parameters->setBool("rtc.video.mute_peers", true), 0);
+  int before = view->count();
+  EXPECT_TRUE(events.waitFor("volume ", events.count("volume ") + 10)) << "a second passes";
+  EXPECT_LE(view->count(), before + 1) << "no remote video while it is refused";
+  ASSERT_EQ(parameters->setBool("rtc.video.mute_peers", false), 0);
+  EXPECT_TRUE(testing_support::WaitFor([&] { return view->count() > before + 5; }, 5000)) << "and back";
+  EXPECT_EQ(parameters->setObject("che.audio.user_volume", R"({"uid":1001,"volume":150})"), 0);
+  EXPECT_EQ(parameters->setObject("che.audio.user_volume", R"({"uid":0,"volume":150})"),
+            rtc::ERR_INVALID_PARAMETER_VALUE);
+  EXPECT_EQ(parameters->setObject("che.audio.user_volume", R"({"uid":1001,"volume":-1})"),
+            rtc::ERR_INVALID_PARAMETER_VALUE);
+  parameters->release();
 }
 
 TEST_F(SimEngineTest, StatisticsReportTheRealRateAboutEverySecond) {

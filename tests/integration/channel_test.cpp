@@ -214,8 +214,11 @@ TEST_F(ChannelTest, MutesAreSeenByTheOtherSideAndStopWhatIsSent) {
   auto view = a.watch(32);
   EXPECT_TRUE(WaitFor([&] { return view->count() > 5; }, 10000));
 
+  auto muted = std::chrono::steady_clock::now();
   EXPECT_EQ(b.parameters()->setParameters(R"({"rtc.audio.mute_me":true})"), 0);
   EXPECT_TRUE(a.events.waitFor("muteAudio 32 1", 1, 5000));
+  std::printf("a mute is seen by the other side %.0f ms after it was made\n",
+              std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - muted).count());
   EXPECT_EQ(b.parameters()->setParameters(R"({"rtc.video.mute_me":true})"), 0);
   EXPECT_TRUE(a.events.waitFor("muteVideo 32 1", 1, 5000));
   // Frames already on their way still arrive (later on a loaded machine): wait until no frame has come

@@ -205,7 +205,12 @@ TEST_F(CallWindowTest, ReceivingNoVideoShowsEveryUsersPlaceholderUntilChosenAgai
 
 TEST_F(CallWindowTest, ALostConnectionIsToldUntilTheCallIsBack) {
   RunCall([&] {
+    Fire([](auto& h) { Decoded(h, 7); });
+    quelvo::rtc::AudioVolumeInfo loud[] = {{7, 150}};
+    Fire([&](auto& h) { h.onAudioVolumeIndication(loud, 1, 150); });
+    ASSERT_TRUE(dlg.RemoteSurface(0).Marks().speaking);
     Fire([](auto& h) { h.onConnectionLost(); });
+    EXPECT_FALSE(dlg.RemoteSurface(0).Marks().speaking) << "nobody is heard while the connection is lost";
     EXPECT_TRUE(dlg.Notice().isVisible());
     EXPECT_EQ(dlg.Notice().Text(), u"Reconnecting..."_qs);
     EXPECT_TRUE(dlg.Notice().Lasting()) << "until the call is back, not for five seconds";
