@@ -9,8 +9,17 @@
 
 #include "app/app_id_source.h"
 #include "app/hangup_signal.h"
+#include "app/host_bus.h"
 #include "app/parlune_app.h"
+#include "callwindow/launch_uid.h"
 #include "engine/engine_facade.h"
+
+namespace {
+
+// Exit status of a launch that found the window of its channel and user running.
+constexpr int kAlreadyRunning = 3;
+
+}  // namespace
 
 int main(int argc, char** argv) {
   CatchHangUpSignals();
@@ -38,7 +47,9 @@ int main(int argc, char** argv) {
     if (!CQVEngineObject::GetEngine()) return 1;  // the factory has said why
     CParluneApp app;
     DeliverHangUpSignals([&app] { return app.CallWindow().GetSafeHwnd(); });
-    status = app.InitInstance(arguments);
+    HostBus host(app.CallWindow(), arguments[2], ParseLaunchUid(arguments[3]));
+    // A window of the same channel and user runs already: it was raised, and this one never joins.
+    status = host.Start() ? app.InitInstance(arguments) : kAlreadyRunning;
     // The others see the user go at once: the server would hold a session whose connection just closed
     // for a while, for a client that lost its network to claim it back.
     if (quelvo::rtc::IRtcEngine* engine = CQVEngineObject::GetEngine()) engine->leaveChannel();

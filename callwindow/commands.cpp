@@ -79,9 +79,13 @@ void CVideoDlg::StyleButtons() {
 
 bool CVideoDlg::OnCommand(UINT id) {
   bool handled = RunCommand(id);
-  if (handled) UpdateAccessibility();
+  if (!handled || !GetSafeHwnd()) return handled;
+  UpdateAccessibility();
+  if (observer_ && callState_ != CallState::Ended) observer_->CallChanged();
   return handled;
 }
+
+bool CVideoDlg::SendChatText(const QString& text) { return chat_.SendText(text); }
 
 bool CVideoDlg::RunCommand(UINT id) {
   switch (id) {

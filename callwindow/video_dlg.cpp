@@ -108,6 +108,11 @@ LRESULT CVideoDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void CVideoDlg::EndCall() {
+  callState_ = CallState::Ended;
+  if (observer_) {
+    observer_->CallChanged();
+    observer_->OnEnded(endReason_);
+  }
   users_.Clear();
   chat_.ShowWindow(false);
   device_.ShowWindow(false);

@@ -11,7 +11,9 @@
 #include <QIcon>
 #include <QString>
 #include <array>
+#include <vector>
 
+#include "callwindow/call_observer.h"
 #include "callwindow/muted_speech.h"
 #include "callwindow/remote_marks.h"
 #include "callwindow/video_layout.h"
@@ -65,6 +67,15 @@ class CVideoDlg : public platform::Dialog {
   // The wheel over a remote surface: its user's playback volume, 10 % a notch from 0 to 200 %.
   void OnSurfaceWheel(CQVVideoWnd* surface, int notches);
   void LayoutToolbar(int cx, int cy);
+
+  // The host's view of the call (the session bus): told of every change; nullptr: none.
+  void SetObserver(CallObserver* observer) { observer_ = observer; }
+  enum class CallState { Joining, Joined, Reconnecting, Ended };
+  CallState GetCallState() const { return callState_; }
+  // The remote users in the call (joined and not left), in the order they came.
+  const std::vector<unsigned int>& PresentUsers() const { return present_; }
+  // Sends a chat text as the chat box does; false when the engine refused it.
+  bool SendChatText(const QString& text);
 
   // What a look from outside (tests, tools) may read.
   layout::Mode LayoutMode() const { return mode_; }
@@ -128,6 +139,7 @@ class CVideoDlg : public platform::Dialog {
   // The More menu's "Receive no video": every remote user's video paused at the server, and back.
   void ToggleReceivedVideo();
   void RepaintLocalSurface();
+  void SetCallState(CallState state);
 
   std::array<CQVButton, layout::kButtonCount> buttons_;
   std::array<CQVVideoWnd, layout::kSurfaceCount> surfaces_;
@@ -144,8 +156,12 @@ class CVideoDlg : public platform::Dialog {
   layout::UserList users_;
   RemoteMarks marks_;
   MutedSpeech mutedSpeech_;
-  QElapsedTimer levelsClock_;      // the speakers' levels' times
-  bool talkingWhileHeld_ = false;  // Space unmuted the microphone, and mutes it again when released
+  QElapsedTimer levelsClock_;  // the speakers' levels' times
+  bool talkingWhileHeld_ = false;
+  CallObserver* observer_ = nullptr;
+  CallState callState_ = CallState::Joining;
+  std::vector<unsigned int> present_;
+  QString endReason_ = QStringLiteral("hang-up");  // Space unmuted the microphone, and mutes it again when released
   CDeviceDlg device_;
   CChatDlg chat_;
   CQVScreenCaptureDlg picker_;

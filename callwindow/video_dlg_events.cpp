@@ -3,12 +3,20 @@
 // and levels, and received texts and the fate of sent ones go to the chat panel; a call refused for
 // its room, a lost connection until it is back, and speech into a muted microphone are told in a
 // notice.
+#include <algorithm>
+
 #include "callwindow/video_dlg.h"
 #include "engine/engine_facade.h"
 #include "engine/engine_messages.h"
 #include "lang/lang.h"
 
 using namespace platform;
+
+void CVideoDlg::SetCallState(CallState state) {
+  if (state == callState_ || callState_ == CallState::Ended) return;
+  callState_ = state;
+  if (observer_) observer_->CallChanged();
+}
 
 bool CVideoDlg::OnEngineEvent(UINT message, WPARAM wParam) {
   if (message < QVMSG_ENGINE_EVENT_BASE || message > QVMSG_ENGINE_EVENT_BASE + 0xFF) return false;
@@ -17,14 +25,27 @@ bool CVideoDlg::OnEngineEvent(UINT message, WPARAM wParam) {
     case QVMSG_JOIN_CHANNEL_SUCCESS:
       marks_.Clear();
       users_.Clear();
+      SetCallState(CallState::Joined);
       break;
     case QVMSG_REJOIN_CHANNEL_SUCCESS:
       // The surfaces keep their users until the next assignment; the users' mutes still hold.
       users_.Clear();
       if (notice_.Lasting() && notice_.Text() == QString::fromUtf16(GetLangString("IDS_VIDEO_RECONNECTING")))
         notice_.ShowWindow(false);
+      SetCallState(CallState::Joined);
       break;
+    case QVMSG_USER_JOINED: {
+      unsigned int uid = EventRecord<QVEVT_USER_JOINED>(wParam).uid;
+      if (std::find(present_.begin(), present_.end(), uid) != present_.end()) break;
+      present_.push_back(uid);
+      if (observer_) {
+        observer_->OnUserJoined(uid);
+        observer_->CallChanged();
+      }
+      break;
+    }
     case QVMSG_CONNECTION_LOST:
+      SetCallState(CallState::Reconnecting);
       notice_.ShowNotice(QString::fromUtf16(GetLangString("IDS_VIDEO_RECONNECTING")), videoArea_, true);
       marks_.Quiet();
       ShowMarks();
@@ -66,6 +87,13 @@ bool CVideoDlg::OnEngineEvent(UINT message, WPARAM wParam) {
     case QVMSG_USER_OFFLINE: {
       std::uint32_t uid = EventRecord<QVEVT_USER_OFFLINE>(wParam).uid;
       marks_.Forget(uid);
+      if (auto it = std::find(present_.begin(), present_.end(), uid); it != present_.end()) {
+        present_.erase(it);
+        if (observer_) {
+          observer_->OnUserLeft(uid);
+          observer_->CallChanged();
+        }
+      }
       if (users_.Remove(uid)) AssignSurfaces();
       break;
     }
@@ -90,6 +118,8 @@ bool CVideoDlg::OnEngineEvent(UINT message, WPARAM wParam) {
     case QVMSG_STREAM_MESSAGE: {
       const auto& text = EventRecord<QVEVT_STREAM_MESSAGE>(wParam);
       chat_.AddReceivedMessage(text.uid, text.data.get(), text.length);
+      if (observer_)
+        observer_->OnTextReceived(text.uid, QString::fromUtf8(text.data.get(), static_cast<qsizetype>(text.length)));
       break;
     }
     case QVMSG_STREAM_MESSAGE_ERROR: {
@@ -99,12 +129,15 @@ bool CVideoDlg::OnEngineEvent(UINT message, WPARAM wParam) {
     }
     case QVMSG_AUDIO_DEVICE_STATE_CHANGED:
     case QVMSG_VIDEO_DEVICE_STATE_CHANGED: device_.RefreshDevices(); break;
-    case QVMSG_ERROR:
+    case QVMSG_ERROR: {
+      const auto& error = EventRecord<QVEVT_ERROR>(wParam);
       // The call ended without joining a room that was not the channel's: the user would otherwise
       // see only that nobody comes.
-      if (EventRecord<QVEVT_ERROR>(wParam).err == quelvo::rtc::ERR_REFUSED)
+      if (error.err == quelvo::rtc::ERR_REFUSED)
         notice_.ShowNotice(QString::fromUtf16(GetLangString("IDS_VIDEO_ROOMREFUSED")), videoArea_, true);
+      if (observer_) observer_->OnError(error.err, QString::fromUtf8(error.msg ? error.msg.get() : ""));
       break;
+    }
     case QVMSG_STREAM_MESSAGE_SETTLED:
       chat_.OnStreamMessageSettled(EventRecord<QVEVT_STREAM_MESSAGE_SETTLED>(wParam).streamId);
       break;

@@ -37,13 +37,15 @@ bool CChatDlg::PreTranslateMessage(const Msg& msg) {
 }
 
 void CChatDlg::SendInput() {
-  QString text = input_.text();
-  if (text.isEmpty()) return;
   // A text the engine refuses stays in the box, so that nothing typed is lost.
-  if (!CQVEngineObject::GetEngineObject()->SendChatMessage(streamId_, text)) return;
+  if (SendText(input_.text())) input_.clear();
+}
+
+bool CChatDlg::SendText(const QString& text) {
+  if (text.isEmpty() || !CQVEngineObject::GetEngineObject()->SendChatMessage(streamId_, text)) return false;
   history_.AddOwnMessage(text);
-  input_.clear();
   Invalidate();
+  return true;
 }
 
 void CChatDlg::KeepWithinOneMessage() {

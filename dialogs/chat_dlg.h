@@ -34,6 +34,8 @@ class CChatDlg : public platform::Dialog {
 
   const ChatHistory& History() const { return history_; }
   QLineEdit& InputBox() { return input_; }
+  // Sends text as the box would (a line of its own in the history); false when empty or refused.
+  bool SendText(const QString& text);
   int StreamId() const { return streamId_; }
 
  protected:

@@ -31,6 +31,8 @@ Outcome RunProgram(const std::vector<std::string>& args, int terminateAfterMs = 
     dup2(errPipe[1], STDERR_FILENO);
     close(errPipe[0]);
     setenv("QUELVO_ENGINE", engine, 1);
+    // No session bus: windows of these tests, or the user's own, would meet there.
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
     if (locale) setenv("LC_ALL", locale, 1);
     setenv("QT_QPA_PLATFORM", "offscreen:configfile=" QUELVO_OFFSCREEN_CONFIG, 1);
     std::vector<char*> argv{const_cast<char*>(QUELVO_EXECUTABLE)};

@@ -167,6 +167,8 @@ TEST_P(CallWindowPlacementTest, TheProgramsChatPanelOpensOverItsVideo) {
   QProcess program;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert("QUELVO_ENGINE", "sim");
+  // No session bus: windows of these tests, or the user's own, would meet there.
+  environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
   environment.insert("QT_QPA_PLATFORM", "xcb");
   program.setProcessEnvironment(environment);
   program.start(QUELVO_EXECUTABLE, {"Weekly call", "room", "7", "app"});
