@@ -6,6 +6,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusInterface>
 #include <QDBusMessage>
+#include <algorithm>
 #include <cstdio>
 
 #include "callwindow/command_ids.h"
@@ -140,6 +141,17 @@ void HostBus::SendText(const QString& text) {
                           QStringLiteral("a text is 1 to %1 bytes of UTF-8").arg(kMaxTextBytes));
   if (!window_.SendChatText(text))
     sendErrorReply(QDBusError::Failed, QStringLiteral("the text was not sent: the call is not joined"));
+}
+
+void HostBus::SetUserName(uint uid, const QString& name) {
+  if (!CallerAllowed()) return;
+  if (name.toUtf8().size() > kMaxNameBytes)
+    return sendErrorReply(QDBusError::InvalidArgs,
+                          QStringLiteral("a name is at most %1 bytes of UTF-8").arg(kMaxNameBytes));
+  const std::vector<unsigned int>& present = window_.PresentUsers();
+  if (std::find(present.begin(), present.end(), uid) == present.end())
+    return sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("user %1 is not in the call").arg(uid));
+  window_.SetUserName(uid, name);
 }
 
 void HostBus::Raise() {

@@ -31,6 +31,7 @@ class HostBus : public QObject, public QDBusContext, public CallObserver {
 
  public:
   static constexpr int kMaxTextBytes = 256;
+  static constexpr int kMaxNameBytes = 64;
 
   HostBus(CVideoDlg& window, QString channel, unsigned int uid);
   ~HostBus() override;
@@ -65,6 +66,7 @@ class HostBus : public QObject, public QDBusContext, public CallObserver {
   void SetFullScreen(bool fullScreen);
   void HangUp();
   void SendText(const QString& text);
+  void SetUserName(uint uid, const QString& name);
   void Raise();
 
  signals:

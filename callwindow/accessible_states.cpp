@@ -36,13 +36,13 @@ void CVideoDlg::UpdateAccessibility() {
   for (int i = 0; i < 4; ++i) {
     CQVVideoWnd& surface = RemoteSurface(i);
     unsigned int uid = surface.GetUserId();
-    surface.setAccessibleName(uid ? Text("IDS_A11Y_USERVIDEO").arg(uid) : QString());
+    QString who = UserName(uid).isEmpty() ? QString::number(uid) : UserName(uid);
+    surface.setAccessibleName(uid ? Text("IDS_A11Y_USERVIDEO").arg(who) : QString());
     QStringList said;
     const SurfaceMarks& marks = surface.Marks();
     if (marks.microphoneMuted) said << Text("IDS_A11Y_MUTED");
     if (marks.speaking) said << Text("IDS_A11Y_SPEAKING");
-    if (!marks.insteadOfPicture.isEmpty() && marks.insteadOfPicture != QString::number(uid))
-      said << marks.insteadOfPicture;
+    if (!marks.insteadOfPicture.isEmpty() && marks.insteadOfPicture != who) said << marks.insteadOfPicture;
     surface.setAccessibleDescription(said.join(u", "));
   }
 }

@@ -22,17 +22,19 @@ void RemoteMarks::Quiet() {
   for (auto& [uid, state] : states_) state.loudMs = -1;
 }
 
-SurfaceMarks RemoteMarks::For(std::uint32_t uid, const QString& stalled) const {
+SurfaceMarks RemoteMarks::For(std::uint32_t uid, const QString& stalled, const QString& name) const {
   SurfaceMarks marks;
   if (uid == 0) return marks;
-  if (noVideo_) marks.insteadOfPicture = QString::number(uid);
+  marks.name = name;
+  const QString who = name.isEmpty() ? QString::number(uid) : name;
+  if (noVideo_) marks.insteadOfPicture = who;
   auto found = states_.find(uid);
   if (found == states_.end()) return marks;
   const State& state = found->second;
   marks.microphoneMuted = state.microphoneMuted;
   marks.speaking = !state.microphoneMuted && state.loudMs >= 0 && levelsMs_ - state.loudMs < kSpeakingHoldMs;
   if (state.cameraOff || noVideo_)
-    marks.insteadOfPicture = QString::number(uid);
+    marks.insteadOfPicture = who;
   else if (state.reportsWithoutFrames >= kStalledReports)
     marks.insteadOfPicture = stalled;
   return marks;

@@ -34,8 +34,9 @@ class RemoteMarks {
   void NoVideo(bool on) { noVideo_ = on; }
   void Clear() { states_.clear(); }
 
-  // The marks of the user's surface; stalled: the text shown instead of a frozen picture.
-  SurfaceMarks For(std::uint32_t uid, const QString& stalled) const;
+  // The marks of the user's surface; stalled: the text shown instead of a frozen picture; name: the
+  // host's name for the user (empty: none), which also stands for the uid while the camera is off.
+  SurfaceMarks For(std::uint32_t uid, const QString& stalled, const QString& name = QString()) const;
 
  private:
   struct State {

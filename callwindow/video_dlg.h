@@ -11,6 +11,7 @@
 #include <QIcon>
 #include <QString>
 #include <array>
+#include <map>
 #include <vector>
 
 #include "callwindow/call_observer.h"
@@ -76,6 +77,9 @@ class CVideoDlg : public platform::Dialog {
   const std::vector<unsigned int>& PresentUsers() const { return present_; }
   // Sends a chat text as the chat box does; false when the engine refused it.
   bool SendChatText(const QString& text);
+  // The host's name for a remote user, on their surface and in the chat lines; empty: the uid again.
+  void SetUserName(unsigned int uid, const QString& name);
+  QString UserName(unsigned int uid) const;
 
   // What a look from outside (tests, tools) may read.
   layout::Mode LayoutMode() const { return mode_; }
@@ -161,6 +165,7 @@ class CVideoDlg : public platform::Dialog {
   CallObserver* observer_ = nullptr;
   CallState callState_ = CallState::Joining;
   std::vector<unsigned int> present_;
+  std::map<unsigned int, QString> names_;
   QString endReason_ = QStringLiteral("hang-up");  // Space unmuted the microphone, and mutes it again when released
   CDeviceDlg device_;
   CChatDlg chat_;

@@ -133,9 +133,26 @@ void CVideoDlg::OnSurfaceWheel(CQVVideoWnd* surface, int notches) {
   surface->ShowVolume(QString::fromUtf16(GetLangString("IDS_VIDEO_USERVOLUME")).arg(engineObject->UserVolume(uid)));
 }
 
+void CVideoDlg::SetUserName(unsigned int uid, const QString& name) {
+  if (name.isEmpty())
+    names_.erase(uid);
+  else
+    names_[uid] = name;
+  chat_.SetUserName(uid, name);
+  ShowMarks();
+}
+
+QString CVideoDlg::UserName(unsigned int uid) const {
+  auto it = names_.find(uid);
+  return it == names_.end() ? QString() : it->second;
+}
+
 void CVideoDlg::ShowMarks() {
   QString stalled = QString::fromUtf16(GetLangString("IDS_VIDEO_RECONNECTING"));
-  for (int i = 0; i < 4; ++i) RemoteSurface(i).SetMarks(marks_.For(RemoteSurface(i).GetUserId(), stalled));
+  for (int i = 0; i < 4; ++i) {
+    unsigned int uid = RemoteSurface(i).GetUserId();
+    RemoteSurface(i).SetMarks(marks_.For(uid, stalled, UserName(uid)));
+  }
   UpdateAccessibility();
 }
 

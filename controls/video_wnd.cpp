@@ -128,6 +128,17 @@ void CQVVideoWnd::PaintMarks(QPainter& painter) {
     painter.setPen(Qt::white);
     painter.drawText(band, Qt::AlignCenter | Qt::TextSingleLine, volumeText_);
   }
+  if (!marks_.name.isEmpty()) {
+    // In the statistics overlay's style: white on its blue, in the bottom-left corner.
+    QFont font = painter.font();
+    font.setPixelSize(12);
+    painter.setFont(font);
+    QString shown = painter.fontMetrics().elidedText(marks_.name, Qt::ElideRight, std::max(40, client.width() / 2));
+    QRect box(client.left() + 6, client.bottom() - 6 - 18, painter.fontMetrics().horizontalAdvance(shown) + 12, 18);
+    painter.fillRect(box, ToQColor(CQVInfoWnd::kBackground));
+    painter.setPen(Qt::white);
+    painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, shown);
+  }
   if (marks_.speaking) {
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(QPen(ToQColor(kSpeakingOutline), 2));

@@ -19,6 +19,7 @@ struct SurfaceMarks {
   // Shown instead of the picture, under the placeholder: who it is while the camera is off, or that
   // the user's media stalled; empty: the picture.
   QString insteadOfPicture;
+  QString name;  // who it is, in the bottom-left corner (the host's name for the user); empty: none
   bool operator==(const SurfaceMarks&) const = default;
 };
 

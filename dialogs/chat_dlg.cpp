@@ -75,6 +75,11 @@ void CChatDlg::AddReceivedMessage(unsigned int uid, const char* data, std::size_
   Invalidate();
 }
 
+void CChatDlg::SetUserName(unsigned int uid, const QString& name) {
+  history_.SetName(uid, name);
+  Invalidate();
+}
+
 void CChatDlg::OnStreamMessageError(int streamId, unsigned int uid) {
   if (streamId != streamId_) return;
   history_.MarkUndelivered(uid);

@@ -36,6 +36,7 @@ class CChatDlg : public platform::Dialog {
   QLineEdit& InputBox() { return input_; }
   // Sends text as the box would (a line of its own in the history); false when empty or refused.
   bool SendText(const QString& text);
+  void SetUserName(unsigned int uid, const QString& name);
   int StreamId() const { return streamId_; }
 
  protected:

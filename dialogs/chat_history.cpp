@@ -43,14 +43,26 @@ void ChatHistory::Clear() {
   pending_.clear();
 }
 
+void ChatHistory::SetName(unsigned int uid, const QString& name) {
+  if (name.isEmpty())
+    names_.erase(uid);
+  else
+    names_[uid] = name;
+}
+
+QString ChatHistory::Who(unsigned int uid) const {
+  auto it = names_.find(uid);
+  return it == names_.end() ? QString::number(uid) : it->second;
+}
+
 QStringList ChatHistory::Lines() const {
   QStringList shown;
   for (const Line& line : lines_) {
-    QString text =
-        line.uid == 0 ? QStringLiteral("me: %1").arg(line.text) : QStringLiteral("%1: %2").arg(line.uid).arg(line.text);
+    QString text = line.uid == 0 ? QStringLiteral("me: %1").arg(line.text)
+                                 : QStringLiteral("%1: %2").arg(Who(line.uid), line.text);
     if (!line.missedBy.empty()) {
       QStringList uids;
-      for (unsigned int uid : line.missedBy) uids << QString::number(uid);
+      for (unsigned int uid : line.missedBy) uids << Who(uid);
       text += QStringLiteral(" (not delivered to %1)").arg(uids.join(QStringLiteral(", ")));
     }
     shown << text;

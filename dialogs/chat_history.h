@@ -1,5 +1,6 @@
 // The chat panel's history: the last five lines, newest first, "me: text" for this user's own texts and
-// "uid: text" for received ones. It collects lines even while the panel is hidden.
+// "uid: text" for received ones (the user's name instead of the uid once the host gave one). It
+// collects lines even while the panel is hidden.
 //
 // Own texts stay pending until the engine has settled them, in the order they were sent; a user who
 // missed one is added to the oldest pending line as "(not delivered to uid)".
@@ -10,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <vector>
 
 class ChatHistory {
@@ -30,6 +32,8 @@ class ChatHistory {
   // The oldest pending own text has its outcome: it is no longer pending.
   void SettleOldest();
   void Clear();
+  // The name lines show for user uid from now on (every line of theirs); empty: the uid again.
+  void SetName(unsigned int uid, const QString& name);
   // The lines as shown, newest first.
   QStringList Lines() const;
 
@@ -41,8 +45,10 @@ class ChatHistory {
     std::vector<unsigned int> missedBy;
   };
   Line* FindLine(std::uint64_t number);
+  QString Who(unsigned int uid) const;
 
   std::deque<Line> lines_;             // newest first
   std::deque<std::uint64_t> pending_;  // own lines' numbers, oldest first; they may have rolled out
   std::uint64_t nextNumber_ = 0;
+  std::map<unsigned int, QString> names_;
 };

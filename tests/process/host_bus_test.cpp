@@ -130,7 +130,12 @@ TEST_F(HostBusTest, AHostDrivesTheCallAndHearsWhatHappens) {
   EXPECT_TRUE(window->property("OthersMuted").toBool());
   EXPECT_TRUE(window->property("FullScreen").toBool());
 
+  EXPECT_EQ(window->call("SetUserName", 1001u, QString::fromUtf8("Ann Lee")).type(), QDBusMessage::ReplyMessage);
+
   // Bad input gets an error, never a crash.
+  EXPECT_EQ(window->call("SetUserName", 4242u, QString("Nobody")).errorName(), "org.freedesktop.DBus.Error.InvalidArgs")
+      << "a user not in the call";
+  EXPECT_EQ(window->call("SetUserName", 1001u, QString(65, 'n')).errorName(), "org.freedesktop.DBus.Error.InvalidArgs");
   EXPECT_EQ(window->call("SendText", QString(257, 'x')).errorName(), "org.freedesktop.DBus.Error.InvalidArgs");
   EXPECT_EQ(window->call("SendText", QString()).errorName(), "org.freedesktop.DBus.Error.InvalidArgs");
   EXPECT_EQ(window->call("SendText", QString::fromUtf8("Grüße")).type(), QDBusMessage::ReplyMessage);

@@ -203,6 +203,31 @@ TEST_F(CallWindowTest, ReceivingNoVideoShowsEveryUsersPlaceholderUntilChosenAgai
   });
 }
 
+TEST_F(CallWindowTest, AUsersNameFromTheHostShowsOnTheirSurfaceAndInTheChat) {
+  RunCall([&] {
+    Fire([](auto& h) {
+      Decoded(h, 7);
+      Decoded(h, 9);
+      h.onStreamMessage(7, 1, "hi", 2);
+    });
+    CQVVideoWnd& seven = dlg.RemoteSurface(0);
+    QImage unnamed = seven.grab().toImage();
+    dlg.SetUserName(7, u"Ann Lee"_qs);
+    EXPECT_EQ(seven.Marks().name, u"Ann Lee"_qs);
+    EXPECT_TRUE(dlg.RemoteSurface(1).Marks().name.isEmpty());
+    // The name's box in the statistics overlay's blue, in the bottom-left corner.
+    QImage shown = seven.grab().toImage();
+    EXPECT_EQ(shown.pixelColor(8, shown.height() - 10), platform::ToQColor(CQVInfoWnd::kBackground));
+    EXPECT_EQ(dlg.ChatPanel().History().Lines(), QStringList{u"Ann Lee: hi"_qs}) << "the chat's lines use it";
+    Fire([](auto& h) { h.onUserMuteVideo(7, true); });
+    EXPECT_EQ(seven.Marks().insteadOfPicture, u"Ann Lee"_qs) << "the camera-off placeholder names the user";
+    Fire([](auto& h) { h.onUserMuteVideo(7, false); });
+    dlg.SetUserName(7, QString());
+    EXPECT_EQ(seven.grab().toImage(), unnamed) << "without a name the surface is as it was";
+    EXPECT_EQ(dlg.ChatPanel().History().Lines(), QStringList{u"7: hi"_qs});
+  });
+}
+
 TEST_F(CallWindowTest, ALostConnectionIsToldUntilTheCallIsBack) {
   RunCall([&] {
     Fire([](auto& h) { Decoded(h, 7); });
