@@ -11,6 +11,7 @@
 #include "app/hangup_signal.h"
 #include "app/host_bus.h"
 #include "app/parlune_app.h"
+#include "app/start_state.h"
 #include "callwindow/launch_uid.h"
 #include "engine/engine_facade.h"
 
@@ -47,6 +48,10 @@ int main(int argc, char** argv) {
     if (!CQVEngineObject::GetEngine()) return 1;  // the factory has said why
     CParluneApp app;
     DeliverHangUpSignals([&app] { return app.CallWindow().GetSafeHwnd(); });
+    std::string startProblem;
+    StartState start = ReadStartState(std::getenv("QUELVO_START_MUTED"), startProblem);
+    if (!startProblem.empty()) std::fprintf(stderr, "QuelvoVideo: %s\n", startProblem.c_str());
+    app.CallWindow().SetStartMuted(start.microphoneMuted, start.cameraMuted);
     HostBus host(app.CallWindow(), arguments[2], ParseLaunchUid(arguments[3]));
     // A window of the same channel and user runs already: it was raised, and this one never joins.
     status = host.Start() ? app.InitInstance(arguments) : kAlreadyRunning;

@@ -62,6 +62,9 @@ bool CVideoDlg::OnInitDialog() {
   // Beyond the start-up above: the speakers' levels, for the outline of whoever is talking.
   levelsClock_.start();
   engineObject->SetSpeakerLevelsInterval(RemoteMarks::kLevelsIntervalMs);
+  // The host's start state, through the buttons' own commands, before any media is sent.
+  if (startMicrophoneMuted_) OnCommand(cmd::Microphone);
+  if (startCameraMuted_) OnCommand(cmd::Camera);
   return true;
 }
 

@@ -69,6 +69,11 @@ class CVideoDlg : public platform::Dialog {
   void OnSurfaceWheel(CQVVideoWnd* surface, int notches);
   void LayoutToolbar(int cx, int cy);
 
+  // What is muted from the join on (the host's start state); before the window is run.
+  void SetStartMuted(bool microphone, bool camera) {
+    startMicrophoneMuted_ = microphone;
+    startCameraMuted_ = camera;
+  }
   // The host's view of the call (the session bus): told of every change; nullptr: none.
   void SetObserver(CallObserver* observer) { observer_ = observer; }
   enum class CallState { Joining, Joined, Reconnecting, Ended };
@@ -163,6 +168,8 @@ class CVideoDlg : public platform::Dialog {
   QElapsedTimer levelsClock_;  // the speakers' levels' times
   bool talkingWhileHeld_ = false;
   CallObserver* observer_ = nullptr;
+  bool startMicrophoneMuted_ = false;
+  bool startCameraMuted_ = false;
   CallState callState_ = CallState::Joining;
   std::vector<unsigned int> present_;
   std::map<unsigned int, QString> names_;

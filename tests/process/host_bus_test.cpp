@@ -63,8 +63,9 @@ class HostBusTest : public testing::Test {
   }
 
   // The program in a call of channel "team" as uid 7 (or as given), on this test's bus.
-  void Launch(QProcess& program, const QString& uid = "7") {
+  void Launch(QProcess& program, const QString& uid = "7", const QString& startMuted = QString()) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!startMuted.isEmpty()) environment.insert("QUELVO_START_MUTED", startMuted);
     environment.insert("DBUS_SESSION_BUS_ADDRESS", address_);
     environment.insert("QUELVO_ENGINE", "sim");
     environment.insert("QUELVO_SIM_SCENARIO", scenario_.fileName());
@@ -157,6 +158,19 @@ TEST_F(HostBusTest, AHostDrivesTheCallAndHearsWhatHappens) {
   EXPECT_EQ(program.exitCode(), 0) << "hung up by the host";
   EXPECT_TRUE(pumpUntil([&] { return listener.heard.contains("ended hang-up"); }, 5000))
       << listener.heard.join(", ").toStdString();
+}
+
+TEST_F(HostBusTest, TheHostsStartStateMutesFromTheJoinOn) {
+  QProcess program;
+  Launch(program, "9", "microphone, camera");
+  ASSERT_TRUE(OnTheBus(program));
+  auto window = Window(program);
+  EXPECT_TRUE(pumpUntil([&] { return window->property("State").toString() == "joined"; }, 15000));
+  EXPECT_TRUE(window->property("MicrophoneMuted").toBool());
+  EXPECT_TRUE(window->property("CameraMuted").toBool());
+  window->call("HangUp");
+  ASSERT_TRUE(program.waitForFinished(30000));
+  EXPECT_EQ(program.exitCode(), 0);
 }
 
 TEST_F(HostBusTest, WithoutASessionBusTheWindowRunsAndSaysSoOnce) {
