@@ -89,8 +89,12 @@ bool CVideoDlg::SendChatText(const QString& text) { return chat_.SendText(text);
 
 bool CVideoDlg::RunCommand(UINT id) {
   switch (id) {
-    case cmd::HangUp:
-    case cmd::EndCall: EndCall(); return true;
+    case cmd::HangUp: EndCall(); return true;
+    case cmd::EndCall:
+      // SIGTERM, SIGINT or SIGHUP (the host, or the session ending).
+      endReason_ = QStringLiteral("signal");
+      EndCall();
+      return true;
     case cmd::Microphone: ToggleMicrophone(); return true;
     case cmd::FullScreen: ToggleFullScreen(); return true;
     case cmd::Camera: ToggleCamera(); return true;

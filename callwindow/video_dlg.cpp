@@ -85,7 +85,10 @@ bool CVideoDlg::PreTranslateMessage(const Msg& msg) {
   return Dialog::PreTranslateMessage(msg);
 }
 
-void CVideoDlg::OnClose() { OnCommand(cmd::HangUp); }
+void CVideoDlg::OnClose() {
+  endReason_ = QStringLiteral("closed");
+  OnCommand(cmd::HangUp);
+}
 
 int CVideoDlg::OnNcHitTest(QPoint point) {
   // The whole client area drags the window while the left button is held.

@@ -173,7 +173,8 @@ class CVideoDlg : public platform::Dialog {
   CallState callState_ = CallState::Joining;
   std::vector<unsigned int> present_;
   std::map<unsigned int, QString> names_;
-  QString endReason_ = QStringLiteral("hang-up");  // Space unmuted the microphone, and mutes it again when released
+  QString endReason_ = QStringLiteral("hang-up");  // what Ended tells the host: hang-up, closed or signal  // Space
+                                                   // unmuted the microphone, and mutes it again when released
   CDeviceDlg device_;
   CChatDlg chat_;
   CQVScreenCaptureDlg picker_;
