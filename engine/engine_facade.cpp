@@ -1,6 +1,7 @@
 #include "engine_facade.h"
 
 #include <QFile>
+#include <QStandardPaths>
 #include <cstdarg>
 #include <cstdio>
 
@@ -95,13 +96,21 @@ QString LogFilePathBeside(const QString& executablePath) {
 }
 
 bool CQVEngineObject::SetLogFilePath() {
-  char path[kPathBufferSize];
-  if (!platform::ToUtf8(LogFilePathBeside(platform::ExecutablePath()), path, sizeof path)) return false;
-  return WithParameters([&](quelvo::rtc::IRtcEngineParameter& parameters) {
-    Released<quelvo::util::IString> converted;
-    bool useConverted = parameters.convertPath(path, &converted.object) == 0 && converted.object;
-    return parameters.setString("rtc.log_file", useConverted ? converted.object->c_str() : path);
-  });
+  // Beside the executable; where that folder is not the user's to write (an installed program), in
+  // the user's runtime folder.
+  QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  for (const QString& candidate :
+       {LogFilePathBeside(platform::ExecutablePath()), runtime.isEmpty() ? QString() : runtime + "/QuelvoSDK.log"}) {
+    char path[kPathBufferSize];
+    if (candidate.isEmpty() || !platform::ToUtf8(candidate, path, sizeof path)) continue;
+    bool opened = WithParameters([&](quelvo::rtc::IRtcEngineParameter& parameters) {
+      Released<quelvo::util::IString> converted;
+      bool useConverted = parameters.convertPath(path, &converted.object) == 0 && converted.object;
+      return parameters.setString("rtc.log_file", useConverted ? converted.object->c_str() : path);
+    });
+    if (opened) return true;
+  }
+  return false;
 }
 
 bool CQVEngineObject::EnableVideo() {

@@ -298,6 +298,24 @@ std::vector<std::pair<int, QImage>> Skin(int scale) {
   };
 }
 
+// The program's icon: the camera on a disc in the title band's colour, 256 x 256 with a transparent
+// ground.
+QImage Icon() {
+  QImage image(256, 256, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.scale(256.0 / 48, 256.0 / 48);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0, 160, 239));
+  p.drawEllipse(QRectF(1, 1, 46, 46));
+  p.translate(24, 24);
+  p.scale(1.15, 1.15);
+  p.translate(-24, -24);
+  Camera(p);
+  return image;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -318,6 +336,12 @@ int main(int argc, char** argv) {
         return 1;
       }
     }
+  }
+  // The icon beside the skin's folder, for the desktop file.
+  QString icon = out.filePath(QStringLiteral("../quelvovideo.png"));
+  if (!Icon().save(icon, "PNG")) {
+    std::fprintf(stderr, "make_skin: cannot write %s\n", qPrintable(icon));
+    return 1;
   }
   return 0;
 }

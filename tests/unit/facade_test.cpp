@@ -114,9 +114,11 @@ TEST_F(FacadeTest, LogPathGoesThroughTheEnginesPathConversion) {
   engine.setResult("parameters.setString", 3);
   EXPECT_FALSE(facade().SetLogFilePath());
   calls = engine.callsStartingWith("parameters.setString");
-  ASSERT_EQ(calls.size(), 1u);
+  ASSERT_EQ(calls.size(), 2u) << "beside the executable, then in the runtime folder";
   EXPECT_TRUE(calls[0].starts_with("parameters.setString(\"rtc.log_file\",\"/"))
       << "the plain path when conversion fails";
+  EXPECT_TRUE(calls[1].ends_with("/QuelvoSDK.log\")")) << calls[1];
+  EXPECT_NE(calls[1], calls[0]);
 }
 
 // Names and ids reach the engine as UTF-8 whatever the locale: under the C locale (ASCII) they used to
