@@ -113,7 +113,8 @@ TEST_F(ImpairmentTest, UnderFivePercentLossLostVideoIsResentOrRebuiltAndThePictu
   EXPECT_TRUE(WaitFor(
       [&] { return !Numbers(sender.log().substr(logBeforeCut), "(\\d+) key frames asked for, [1-9]").empty(); }, 20000))
       << "no key frame was asked for and sent after the loss:\n"
-      << sender.log();
+      << sender.log() << "\nthe receiver's log:\n"
+      << receiver.log();
   EXPECT_TRUE(CopiesOn(sender.log())) << "a lossy uplink does not get the pictures' ends twice:\n" << sender.log();
   EXPECT_NE(receiver.log().find("sound offered with in-band redundancy"), std::string::npos)
       << "the room does not offer Opus's redundancy";
