@@ -126,10 +126,14 @@ TEST_F(HostBusTest, AHostDrivesTheCallAndHearsWhatHappens) {
   EXPECT_TRUE(pumpUntil([&] { return listener.heard.contains("changed MicrophoneMuted true"); }, 5000));
   window->call("SetMicrophoneMuted", true);
   EXPECT_TRUE(window->property("MicrophoneMuted").toBool()) << "asked twice, muted still";
-  for (const char* method : {"SetCameraMuted", "SetOthersMuted", "SetFullScreen"}) window->call(method, true);
+  for (const char* method : {"SetCameraMuted", "SetOthersMuted", "SetFullScreen", "SetSharing"})
+    window->call(method, true);
   EXPECT_TRUE(window->property("CameraMuted").toBool());
   EXPECT_TRUE(window->property("OthersMuted").toBool());
   EXPECT_TRUE(window->property("FullScreen").toBool());
+  EXPECT_TRUE(window->property("Sharing").toBool()) << "the desktop is shared";
+  window->call("SetSharing", false);
+  EXPECT_FALSE(window->property("Sharing").toBool());
 
   EXPECT_EQ(window->call("SetUserName", 1001u, QString::fromUtf8("Ann Lee")).type(), QDBusMessage::ReplyMessage);
 
