@@ -129,11 +129,13 @@ TEST_P(CallWindowPlacementTest, ChildrenSitWhereTheWindowIsAndADragFollowsThePoi
 TEST_P(CallWindowPlacementTest, TheChatBoxTakesTheKeysOnceItsButtonOpenedThePanel) {
   RunCall([&] {
     Shown();
-    QPoint button = dlg.ToolbarButton(layout::kChat).mapToGlobal(QPoint(24, 24));
     // Clicked again until the panel shows: the first click may come before the window takes input.
+    // Each time where the X server has the window now: a window manager may still move it.
     for (int attempt = 0; attempt < 10 && !dlg.ChatPanel().isVisible(); ++attempt) {
-      QProcess::execute("xdotool",
-                        {"mousemove", QString::number(button.x()), QString::number(button.y()), "click", "1"});
+      QPoint button = ScreenOrigin(dlg) + dlg.ToolbarButton(layout::kChat).mapTo(&dlg, QPoint(24, 24));
+      EXPECT_EQ(QProcess::execute(
+                    "xdotool", {"mousemove", QString::number(button.x()), QString::number(button.y()), "click", "1"}),
+                0);
       testing_support::pumpUntil([&] { return dlg.ChatPanel().isVisible(); }, 2000);
     }
     ASSERT_TRUE(dlg.ChatPanel().isVisible()) << "the chat panel never opened";
