@@ -8,6 +8,16 @@ namespace {
 
 QString Text(const char* key) { return QString::fromUtf16(GetLangString(key)); }
 
+// Set only when it changed: each setting is an event a screen reader may read out, and this runs at
+// every mark's change, the speakers' levels included (five times a second).
+void SetName(QWidget& widget, const QString& name) {
+  if (widget.accessibleName() != name) widget.setAccessibleName(name);
+}
+
+void SetDescription(QWidget& widget, const QString& description) {
+  if (widget.accessibleDescription() != description) widget.setAccessibleDescription(description);
+}
+
 }  // namespace
 
 void CVideoDlg::UpdateAccessibility() {
@@ -26,23 +36,23 @@ void CVideoDlg::UpdateAccessibility() {
       {layout::kChat, "IDS_A11Y_CHAT", chat_.IsWindowVisible()},
   };
   for (const Toggle& toggle : toggles) {
-    buttons_[toggle.button].setAccessibleName(Text(toggle.key));
+    SetName(buttons_[toggle.button], Text(toggle.key));
     buttons_[toggle.button].SetToggle(toggle.on);
   }
-  buttons_[layout::kHangUp].setAccessibleName(Text("IDS_A11Y_HANGUP"));
-  buttons_[layout::kMore].setAccessibleName(Text("IDS_A11Y_MORE"));
+  SetName(buttons_[layout::kHangUp], Text("IDS_A11Y_HANGUP"));
+  SetName(buttons_[layout::kMore], Text("IDS_A11Y_MORE"));
 
-  LocalSurface().setAccessibleName(Text("IDS_A11Y_OWNVIDEO"));
+  SetName(LocalSurface(), Text("IDS_A11Y_OWNVIDEO"));
   for (int i = 0; i < 4; ++i) {
     CQVVideoWnd& surface = RemoteSurface(i);
     unsigned int uid = surface.GetUserId();
     QString who = UserName(uid).isEmpty() ? QString::number(uid) : UserName(uid);
-    surface.setAccessibleName(uid ? Text("IDS_A11Y_USERVIDEO").arg(who) : QString());
+    SetName(surface, uid ? Text("IDS_A11Y_USERVIDEO").arg(who) : QString());
     QStringList said;
     const SurfaceMarks& marks = surface.Marks();
     if (marks.microphoneMuted) said << Text("IDS_A11Y_MUTED");
     if (marks.speaking) said << Text("IDS_A11Y_SPEAKING");
     if (!marks.insteadOfPicture.isEmpty() && marks.insteadOfPicture != who) said << marks.insteadOfPicture;
-    surface.setAccessibleDescription(said.join(u", "));
+    SetDescription(surface, said.join(u", "));
   }
 }
