@@ -1,6 +1,6 @@
 // The proxy in front of several channel servers, for tests and benchmarks: server/proxy (HAProxy) on
 // a port of the caller's own network namespace, with a certificate made for the run; and what its
-// table says of where each room is.
+// health checks say of each server.
 #pragma once
 
 #include <sys/socket.h>
@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -83,18 +82,6 @@ class ProxyServer {
       if (backend == "servers" && id == std::to_string(place)) return operational == "2";
     }
     return false;
-  }
-  // Where the proxy's table has each room: room id -> the server's place in the list (1, 2, ...).
-  std::map<std::string, int> rooms() const {
-    std::map<std::string, int> placed;
-    std::istringstream table(ask("show table servers"));
-    for (std::string line; std::getline(table, line);) {
-      std::size_t key = line.find(" key="), id = line.find(" server_id=");
-      if (key == std::string::npos || id == std::string::npos) continue;
-      std::string room = line.substr(key + 5, line.find(' ', key + 5) - key - 5);
-      placed[room] = std::atoi(line.c_str() + id + 11);
-    }
-    return placed;
   }
 
  private:
