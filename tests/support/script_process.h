@@ -64,7 +64,6 @@ class ScriptProcess {
     execl("/bin/bash", "bash", script.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
-  bool running() const { return pid_ > 0; }
   // The process the script runs (its first child), 0 when there is none.
   int child() const {
     std::ifstream children("/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_) + "/children");
